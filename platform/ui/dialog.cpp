@@ -286,7 +286,7 @@ bool CDialog::build_window(wxWindow* parent) {
     if (!template_) {
         return false;
     }
-    long wx_style = 0;
+    long wx_style = wxFRAME_SHAPED;  // the rounded window regions of the skin
     if (template_->has(style::kCaption)) {
         wx_style |= wxCAPTION;
         if (template_->has(style::kSysMenu)) {
@@ -753,7 +753,7 @@ void CDialog::set_paint_colour(std::uint32_t colorref) {
     paint_colour_ = colorref;
     if (window_) {
         for (Item& entry : items_) {
-            if (auto* picture = wxDynamicCast(entry.window, PictureCtrl)) {
+            if (auto* picture = dynamic_cast<PictureCtrl*>(entry.window)) {
                 picture->set_fill(colour_from_colorref(colorref));
             }
         }
@@ -847,6 +847,8 @@ void CDialog::press_enter(int focus_id) {
 bool DialogProbe::timer_running(const CDialog& dialog, int id) {
     return dialog.window_ && dialog.window_->timer_running(id);
 }
+
+bool DialogProbe::ending(const CDialog& dialog) { return dialog.end_requested_; }
 
 bool DialogProbe::tick(CDialog& dialog, int id) {
     if (!timer_running(dialog, id)) {

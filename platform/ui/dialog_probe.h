@@ -13,6 +13,8 @@ public:
     static bool timer_running(const CDialog& dialog, int id);
     // False (and nothing runs) when the dialog has no running timer id.
     static bool tick(CDialog& dialog, int id);
+    // Whether the dialog was ended and its window is about to go.
+    static bool ending(const CDialog& dialog);
     // The same for a control's UI timer: its callback runs now; false when it is stopped.
     static bool tick(UiTimer& timer);
 };

@@ -134,6 +134,24 @@ int screen_height() {
     return wxDisplay(0u).GetGeometry().GetHeight();
 }
 
+double font_resolution() {
+    // GDK's screen resolution, as pango uses it for every widget's text
+    using ScreenFn = void* (*)();
+    using ResolutionFn = double (*)(void*);
+    static auto screen = reinterpret_cast<ScreenFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
+    static auto resolution =
+        reinterpret_cast<ResolutionFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_resolution"));
+    if (framework_status().ok() && screen && resolution) {
+        if (void* s = screen()) {
+            double dpi = resolution(s);
+            if (dpi > 0) {
+                return dpi;
+            }
+        }
+    }
+    return 96.0;
+}
+
 bool is_large_screen() { return screen_width() >= 1024; }
 
 } // namespace platform::ui

@@ -31,6 +31,8 @@ FrameworkStatus framework_status();
 // Screen size in pixels; 0 x 0 before the framework runs.
 int screen_width();
 int screen_height();
+// Dots per inch at which GTK renders fonts (96 unless the desktop says otherwise).
+double font_resolution();
 // The design's layout choice: the large layouts from 1024 pixels of screen width on.
 bool is_large_screen();
 

@@ -1,6 +1,7 @@
 #include "platform/ui/look.h"
 
 #include "platform/codepage.h"
+#include "platform/ui/framework.h"
 
 namespace platform::ui {
 namespace {
@@ -44,9 +45,11 @@ wxFont point_font(int tenths_of_point, const CString& windows_face, bool bold) {
     if (pixels < 1) {
         pixels = 1;
     }
-    return wxFont(wxSize(0, pixels), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
-                  bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, false,
-                  font_face_for(windows_face));
+    // wx's pixel sizes are line heights, while Windows sizes the character itself; the
+    // point size at the resolution GTK renders fonts with gives that character height
+    wxFont font(wxFontInfo().FaceName(font_face_for(windows_face)).Bold(bold));
+    font.SetFractionalPointSize(pixels * 72.0 / font_resolution());
+    return font;
 }
 
 wxString to_wx(const CString& gbk) {
