@@ -1,0 +1,60 @@
+#include "gateway/logo_cache.h"
+
+#include "gateway/digest.h"
+#include "gateway/logger.h"
+#include "platform/files.h"
+
+namespace {
+
+// The design reads the first line into a buffer of this size.
+constexpr size_t kLogoLineBuffer = 10240;
+
+std::string logo_folder() {
+    return exe_path("pic");
+}
+
+std::string logo_list_file() {
+    return logo_folder() + "/logo.tmp";
+}
+
+} // namespace
+
+std::string logo_list_of(const std::vector<GateInfo>& gates) {
+    std::string list;
+    for (const GateInfo& gate : gates) {
+        list += gate.gate_logo;
+    }
+    return list;
+}
+
+int logo_list_unchanged(const std::string& logo_list) {
+    if (!platform::dir_exists(logo_folder()) || !platform::file_exists(logo_list_file())) {
+        return 0;
+    }
+    std::string content;
+    if (!platform::read_file(logo_list_file(), content) || content.empty()) {
+        return 0;
+    }
+    // The first line with its line break, as a line reader gives it. One that does not fit
+    // the design's buffer never counts as unchanged (rather than comparing a cut piece).
+    const size_t line_break = content.find('\n');
+    const std::string line =
+        line_break == std::string::npos ? content : content.substr(0, line_break + 1);
+    if (line.size() > kLogoLineBuffer - 1) {
+        return 0;
+    }
+    return line == base64_encode(logo_list) ? 1 : 0;
+}
+
+int save_logo_list(const std::string& logo_list) {
+    if (!platform::dir_exists(logo_folder()) && !platform::make_dir(logo_folder())) {
+        return 0;
+    }
+    return platform::write_file_atomic(logo_list_file(), base64_encode(logo_list)) ? 1 : 0;
+}
+
+bool is_plain_gate_id(const std::string& gate_id) {
+    return !gate_id.empty() &&
+           gate_id.find_first_of(std::string("/\\:\0", 4)) == std::string::npos &&
+           gate_id.find("..") == std::string::npos;
+}
