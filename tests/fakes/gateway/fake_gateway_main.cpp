@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -20,6 +21,7 @@
 
 #include <httplib.h>
 
+#include "tests/fakes/gateway/capturing_server.h"
 #include "tests/fakes/gateway/gateway_double.h"
 
 namespace {
@@ -40,6 +42,12 @@ struct Listener {
 const char kHost[] = "127.0.0.1";
 constexpr size_t kMaxBody = 16 * 1024 * 1024;
 
+// cpp-httplib adds the socket addresses to the request's headers.
+bool is_pseudo_header(const std::string& name) {
+    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" ||
+           name == "LOCAL_PORT";
+}
+
 void answer(fakegw::GatewayDouble& gateway, const std::string& name, const std::string& base,
             const httplib::Request& req, httplib::Response& res) {
     fakegw::HttpCall call;
@@ -50,8 +58,11 @@ void answer(fakegw::GatewayDouble& gateway, const std::string& name, const std::
     call.target = req.target;
     call.body = req.body;
     call.remote = req.remote_addr;
+    call.raw_request = fakegw::CapturingServer::current_raw_request();
     for (const auto& header : req.headers) {
-        call.headers.emplace_back(header.first, header.second);
+        if (!is_pseudo_header(header.first)) {
+            call.headers.emplace_back(header.first, header.second);
+        }
     }
     // cpp-httplib compresses some content types on its own when the client offers gzip; every
     // compression must be the script's, so the offer is withdrawn once it has been recorded.
@@ -132,7 +143,7 @@ bool parse_arguments(int argc, char** argv, std::string* merchant_pub, std::stri
             if (!value(&text)) {
                 return false;
             }
-            *parent = static_cast<pid_t>(std::stol(text));
+            *parent = static_cast<pid_t>(std::strtol(text.c_str(), nullptr, 10));
         } else if (arg == "--tls") {
             TlsSpec spec;
             if (!value(&spec.name) || !value(&spec.cert) || !value(&spec.key)) {
@@ -190,7 +201,7 @@ int main(int argc, char** argv) {
     }
 
     std::vector<Listener> listeners;
-    listeners.push_back(Listener{"http", std::make_unique<httplib::Server>(), 0, {}});
+    listeners.push_back(Listener{"http", std::make_unique<fakegw::CapturingServer>(), 0, {}});
     for (const TlsSpec& spec : tls) {
         auto server = std::make_unique<httplib::SSLServer>(spec.cert.c_str(), spec.key.c_str());
         if (!server->is_valid()) {

@@ -81,6 +81,28 @@ Json::Value pairs_to_json(const Pairs& pairs) {
     return out;
 }
 
+// The request head up to its blank line, and its header lines in the order sent.
+bool split_raw_head(const std::string& raw, std::string* head, Pairs* headers) {
+    size_t end = raw.find("\r\n\r\n");
+    if (end == std::string::npos) {
+        return false;
+    }
+    *head = raw.substr(0, end + 4);
+    size_t line = raw.find("\r\n") + 2;  // past the request line
+    while (line < end + 2) {
+        size_t next = raw.find("\r\n", line);
+        std::string text = raw.substr(line, next - line);
+        size_t colon = text.find(':');
+        if (colon != std::string::npos) {
+            size_t value = text.find_first_not_of(" \t", colon + 1);
+            headers->emplace_back(text.substr(0, colon),
+                                  value == std::string::npos ? "" : text.substr(value));
+        }
+        line = next + 2;
+    }
+    return true;
+}
+
 bool valid_logo_name(const std::string& name) {
     if (name.empty() || name.size() > 100 || name[0] == '.') {
         return false;
@@ -136,6 +158,30 @@ void echo(const Json::Value& request, Json::Value* reply, std::initializer_list<
             (*reply)[name] = request[name];
         }
     }
+}
+
+// The pay reply's "params" for the gateways paid through an outside library: the MapService
+// request fields for "0033" and "0034", the insurance-card texts for "0056".
+std::string outside_library_params(const Json::Value& request, const Json::Value& reply) {
+    std::string gate_id = text_of(request, "gateId");
+    Json::Value params(Json::objectValue);
+    if (gate_id == "0033" || gate_id == "0034") {
+        params["CashRegNo"] = "000001";
+        params["CasherNo"] = "000001";
+        params["StoreNo"] = text_of(request, "merDepId");
+        params["CashTraceNo"] = reply["paySeq"].asString().substr(8);
+        params["TransType"] = "00";
+        params["TransAmount"] = text_of(request, "ordAmt");
+        params["BusinessDay"] = reply["payDate"].asString();
+        params["Account_sum"] = "1";
+        params["Account_list"] = "01|" + text_of(request, "ordAmt");
+    } else if (gate_id == "0056") {
+        params["strin"] = "PK|" + text_of(request, "merOrdId") + "|" + text_of(request, "ordAmt");
+        params["add_info"] = text_of(request, "addiInfo");
+    } else {
+        return std::string();
+    }
+    return write_json_ascii(params);
 }
 
 Json::Value success() {
@@ -345,6 +391,15 @@ HttpAnswer GatewayDouble::handle(const HttpCall& call) {
     record["path"] = call.path;
     record["target"] = call.target;
     record["headers"] = pairs_to_json(call.headers);
+    std::string raw_head;
+    Pairs ordered;
+    if (split_raw_head(call.raw_request, &raw_head, &ordered)) {
+        record["raw_head"] = raw_head;
+        record["headers"] = pairs_to_json(ordered);
+        record["header_order"] = true;
+    } else {
+        record["header_order"] = false;
+    }
     record["body"] = call.body;
     record["operation"] = "";
 
@@ -822,6 +877,10 @@ Json::Value GatewayDouble::builtin_reply(const Operation& op, const HttpCall& ca
         reply["bonus"] = "0";
         reply["invoiceHasOpen"] = "0";
         reply["invoiceAmt"] = "0";
+        std::string params = outside_library_params(request, reply);
+        if (!params.empty()) {
+            reply["params"] = params;
+        }
     } else if (name == "trans_query") {
         echo(request, &reply, {"merId", "merDepId", "merTermId", "merOrdDate", "merOrdId"});
         Json::Value order = orders_.count(ord_id) ? orders_[ord_id] : Json::Value();

@@ -24,7 +24,8 @@ struct HttpCall {
     std::string method;
     std::string path;      // without the query
     std::string target;    // as in the request line
-    Pairs headers;
+    Pairs headers;             // sorted by name
+    std::string raw_request;   // the bytes as received, where the listener keeps them
     std::string body;
     std::string remote;
 };
