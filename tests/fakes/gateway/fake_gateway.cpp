@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -143,6 +143,23 @@ void generate_keys(const std::string& dir) {
                  path("untrusted_cert.pem")}, dir);
     write_file(path("complete"), "");
 }
+
+// An exclusive lock on a file, held for the owner's life.
+class FileLock {
+public:
+    explicit FileLock(const std::string& path)
+        : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (fd_ < 0 || flock(fd_, LOCK_EX) != 0) {
+            fail("cannot lock " + path + ": " + std::strerror(errno));
+        }
+    }
+    ~FileLock() { close(fd_); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd_;
+};
 
 std::string today() {
     std::time_t now = std::time(nullptr);
@@ -462,27 +479,27 @@ void FakeGateway::make_keys(bool fresh) {
         fs::create_directories(keys_dir_);
         generate_keys(keys_dir_);
     } else {
-        // One set per build folder and day, shared by the test processes: the first makes it
-        // in a folder of its own and renames it into place; a loser of that race takes the
-        // winner's set.
+        // One set per build folder and day, shared by the test processes. The first one makes
+        // it under a lock, in a folder of its own that is renamed into place when complete.
         std::string cache = FAKE_GATEWAY_KEY_CACHE;
         keys_dir_ = cache + "/keys-" + today();
         if (!fs::exists(keys_dir_ + "/complete")) {
             fs::create_directories(cache);
-            std::string mine = make_temp_dir(cache, "making-");
-            try {
-                generate_keys(mine);
-            } catch (...) {
-                std::error_code ignored;
-                fs::remove_all(mine, ignored);
-                throw;
-            }
-            if (std::rename(mine.c_str(), keys_dir_.c_str()) != 0) {
-                std::error_code ignored;
-                fs::remove_all(mine, ignored);
-            }
+            FileLock lock(cache + "/lock");
             if (!fs::exists(keys_dir_ + "/complete")) {
-                fail("no complete key set in " + keys_dir_);
+                std::string mine = make_temp_dir(cache, "making-");
+                try {
+                    generate_keys(mine);
+                } catch (...) {
+                    std::error_code ignored;
+                    fs::remove_all(mine, ignored);
+                    throw;
+                }
+                if (std::rename(mine.c_str(), keys_dir_.c_str()) != 0) {
+                    std::error_code ignored;
+                    fs::remove_all(mine, ignored);
+                    fail("cannot rename the key set into " + keys_dir_);
+                }
             }
         }
     }
@@ -515,11 +532,8 @@ void FakeGateway::start_server() {
         fail(std::string("fork: ") + std::strerror(errno));
     }
     if (pid_ == 0) {
-        // The server must not outlive a test process that dies without its destructor.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) {
-            _exit(1);
-        }
+        // The server watches --parent-pid, so it does not outlive a test process that dies
+        // without running this destructor.
         int null_fd = open("/dev/null", O_RDWR);
         int err_fd = open(log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (null_fd >= 0) {

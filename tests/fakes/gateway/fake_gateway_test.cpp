@@ -8,7 +8,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -743,6 +745,50 @@ TEST(FakeGatewayLife, DestructorStopsTheServerDuringALongReply) {
     waiting.join();
     EXPECT_EQ(kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
+}
+
+TEST(FakeGatewayLife, ServerEndsWhenTheTestProcessDiesWithoutTheDestructor) {
+    // Orphans come to this process, so the ended server can be reaped and seen gone.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto* gateway = new FakeGateway();  // never destroyed: the process just ends
+        pid_t server = gateway->pid();
+        ssize_t written = write(pipe_fds[1], &server, sizeof server);
+        _exit(written == sizeof server ? 0 : 1);
+    }
+    pid_t server = 0;
+    ASSERT_EQ(read(pipe_fds[0], &server, sizeof server), static_cast<ssize_t>(sizeof server));
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    pid_t reaped = 0;
+    while (reaped != server && std::chrono::steady_clock::now() < deadline) {
+        reaped = waitpid(server, &status, WNOHANG);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(reaped, server);
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+TEST(FakeGatewayLife, FreshKeysBelongToTheInstance) {
+    FakeGatewayOptions options;
+    options.fresh_keys = true;
+    FakeGateway fresh(options);
+    FakeGateway shared;
+    EXPECT_NE(fresh.ca_file(), shared.ca_file());
+    PostResult result =
+        fresh.post(fresh.https_url(), "/user_login", fresh.login_request(kLogin));
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(fresh.last_request("/user_login").verified);
+    // The other instance's merchant key is another one.
+    ASSERT_TRUE(shared.post(shared.http_url(), "/user_login", fresh.login_request(kLogin)).ok);
+    EXPECT_FALSE(shared.last_request("/user_login").verified);
 }
 
 }  // namespace
