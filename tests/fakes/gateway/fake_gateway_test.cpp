@@ -522,7 +522,8 @@ TEST_F(FakeGatewayTest, ScriptedFaultsReachTheWire) {
          Reply().sign(SignMode::kNumber), Reply().set_value("ordStat", 7),
          Reply().set_json_text("chnlInfoList", channels),
          Reply::result("0000", "ok").replace_all().header("X-Test", "1"),
-         Reply().cut_after(10), Reply().delay(std::chrono::milliseconds(300))});
+         Reply().cut_after(10), Reply().delay(std::chrono::milliseconds(300)),
+         Reply::raw_repeated(std::string("a\0b", 3), 1000000)});
     EXPECT_EQ(post("/trans_query", "{}").body, "not json {");
     PostResult error = post("/trans_query", "{}");
     EXPECT_EQ(error.status, 500);
@@ -546,6 +547,10 @@ TEST_F(FakeGatewayTest, ScriptedFaultsReachTheWire) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(post("/trans_query", "{}").ok);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    PostResult big = post("/trans_query", "{}");
+    EXPECT_EQ(big.body.size(), 3000000u);
+    EXPECT_EQ(big.body.substr(2999997), std::string("a\0b", 3));
+    EXPECT_EQ(gateway_->last_request("/trans_query").reply_body_size, 3000000);
 }
 
 TEST_F(FakeGatewayTest, CompressedRepliesDecodeToTheRecordedBody) {

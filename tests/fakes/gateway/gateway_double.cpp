@@ -1,5 +1,6 @@
 #include "tests/fakes/gateway/gateway_double.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,8 @@ namespace {
 
 constexpr size_t kMaxRecords = 5000;
 constexpr int kMaxDelayMs = 600000;
+constexpr long kMaxReplyBytes = 256L * 1024 * 1024;
+constexpr size_t kMaxRecordedReply = 1024 * 1024;
 const char kControlPrefix[] = "/__control/";
 const char kLogoPrefix[] = "/logo/";
 
@@ -205,7 +208,7 @@ bool ScriptedReply::parse(const Json::Value& spec, std::string* error) {
     }
     static const std::set<std::string> kKnown = {
         "members", "remove", "replace", "sign", "sign_value", "mac_key", "delay_ms", "status",
-        "encoding", "raw_body", "content_type", "cut_after", "headers"};
+        "encoding", "raw_body", "raw_repeat", "content_type", "cut_after", "headers"};
     for (const std::string& name : spec.getMemberNames()) {
         if (kKnown.count(name) == 0) {
             *error = "unknown reply member " + name;
@@ -293,6 +296,14 @@ bool ScriptedReply::parse(const Json::Value& spec, std::string* error) {
         }
         has_raw = true;
         raw_body = spec["raw_body"].asString();
+    }
+    if (spec.isMember("raw_repeat")) {
+        long most = kMaxReplyBytes / static_cast<long>(std::max<size_t>(raw_body.size(), 1));
+        if (!has_raw || !int_in(spec["raw_repeat"], 1, most)) {
+            *error = "raw_repeat needs raw_body and a count up to 256 MiB of body";
+            return false;
+        }
+        raw_repeat = static_cast<long>(spec["raw_repeat"].asInt64());
     }
     if (spec.isMember("content_type")) {
         if (!spec["content_type"].isString()) {
@@ -666,7 +677,10 @@ HttpAnswer GatewayDouble::answer_with(const Operation& op, const HttpCall& call,
     }
     std::string body;
     if (entry.has_raw) {
-        body = entry.raw_body;
+        body.reserve(entry.raw_body.size() * static_cast<size_t>(entry.raw_repeat));
+        for (long i = 0; i < entry.raw_repeat; ++i) {
+            body += entry.raw_body;
+        }
     } else {
         Keys issued;
         bool issuing = false;
@@ -697,7 +711,10 @@ HttpAnswer GatewayDouble::answer_with(const Operation& op, const HttpCall& call,
         }
         body = write_json(reply);
     }
-    (*record)["reply_body"] = body;
+    // A huge scripted body is kept in part only, so the record stays quick to fetch.
+    (*record)["reply_body"] = body.size() > kMaxRecordedReply ? body.substr(0, kMaxRecordedReply)
+                                                               : body;
+    (*record)["reply_body_size"] = static_cast<Json::Int64>(body.size());
     (*record)["reply_encoding"] = entry.encoding;
     if (!entry.encoding.empty()) {
         std::string packed;

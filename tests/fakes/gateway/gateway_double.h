@@ -53,6 +53,7 @@ struct ScriptedReply {
     std::string encoding;
     bool has_raw = false;
     std::string raw_body;
+    long raw_repeat = 1;  // the raw body this many times over (replies past a size cap)
     std::string content_type;
     long cut_after = -1;
     Pairs headers;
