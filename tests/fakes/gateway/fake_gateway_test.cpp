@@ -240,7 +240,7 @@ TEST_F(FakeGatewayTest, MacVerificationUsesTheKeyOfTheLastSignIn) {
         EXPECT_EQ(request.verified, row.verified) << request.verify_error;
         // The sign string takes the values as they stand, "&" and "=" included.
         EXPECT_NE(request.sign_string.find("accId=acc&=x&gateId=0001"), std::string::npos);
-        EXPECT_EQ(request.expected_mac, md5_base64(request.sign_string + request.raw["mac_key"].asString()));
+        EXPECT_EQ(request.expected_mac, md5_base64(request.sign_string + row.key));
         EXPECT_EQ(text_of(parse(result.body), "resultCode"), row.verified ? "0000" : "9001");
     }
 }
@@ -543,7 +543,8 @@ TEST_F(FakeGatewayTest, ScriptedFaultsReachTheWire) {
     }
     EXPECT_TRUE(has_header);
     PostResult cut = post("/trans_query", "{}");
-    EXPECT_FALSE(cut.ok && cut.body.size() == gateway_->last_request("/trans_query").reply_body.size());
+    EXPECT_FALSE(cut.ok &&
+                 cut.body.size() == gateway_->last_request("/trans_query").reply_body.size());
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(post("/trans_query", "{}").ok);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
@@ -564,7 +565,8 @@ TEST_F(FakeGatewayTest, CompressedRepliesDecodeToTheRecordedBody) {
                         {"deflate_raw", "deflate", -15}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.coding);
-        gateway_->push_reply("/trans_notify", Reply().encoding(row.coding).set("resultDesc", "通知成功"));
+        gateway_->push_reply("/trans_notify",
+                             Reply().encoding(row.coding).set("resultDesc", "通知成功"));
         PostResult result = post("/trans_notify", "{}");
         ASSERT_TRUE(result.ok);
         std::string encoding;

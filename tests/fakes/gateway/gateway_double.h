@@ -119,6 +119,8 @@ private:
     Json::Value builtin_reply(const Operation& op, const HttpCall& call,
                               const Json::Value& members, Keys* issued);
     Json::Value login_reply(const HttpCall& call, Keys* issued);
+    void pay_reply(const Json::Value& request, Json::Value* reply);
+    void query_reply(const Json::Value& request, Json::Value* reply);
     Json::Value resolve(const Json::Value& value, const HttpCall& call) const;
     bool sign_reply(const Operation& op, const ScriptedReply& entry, Json::Value* reply,
                     Json::Value* record);
