@@ -240,7 +240,8 @@ TEST_F(FakeGatewayTest, MacVerificationUsesTheKeyOfTheLastSignIn) {
         EXPECT_EQ(request.verified, row.verified) << request.verify_error;
         // The sign string takes the values as they stand, "&" and "=" included.
         EXPECT_NE(request.sign_string.find("accId=acc&=x&gateId=0001"), std::string::npos);
-        EXPECT_EQ(request.expected_mac, md5_base64(request.sign_string + row.key));
+        std::string server_key = row.after_sign_in ? kKeys.mac_key : "";
+        EXPECT_EQ(request.expected_mac, md5_base64(request.sign_string + server_key));
         EXPECT_EQ(text_of(parse(result.body), "resultCode"), row.verified ? "0000" : "9001");
     }
 }
