@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -758,11 +759,16 @@ TEST(FakeGatewayLife, DestructorStopsTheServerDuringALongReply) {
 TEST(FakeGatewayLife, ServerEndsWhenTheTestProcessDiesWithoutTheDestructor) {
     // Orphans come to this process, so the ended server can be reaped and seen gone.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // The abandoned instance's folder goes under one of this test's, removed at the end.
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "fake_gateway_orphan-XXXXXX").string();
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        setenv("TMPDIR", pattern.c_str(), 1);
         auto* gateway = new FakeGateway();  // never destroyed: the process just ends
         pid_t server = gateway->pid();
         ssize_t written = write(pipe_fds[1], &server, sizeof server);
@@ -782,6 +788,8 @@ TEST(FakeGatewayLife, ServerEndsWhenTheTestProcessDiesWithoutTheDestructor) {
     }
     EXPECT_EQ(reaped, server);
     prctl(PR_SET_CHILD_SUBREAPER, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
 }
 
 TEST(FakeGatewayLife, FreshKeysBelongToTheInstance) {
