@@ -1,6 +1,7 @@
 #include "gateway/logo_cache.h"
 
 #include "gateway/digest.h"
+#include "gateway/http_client.h"
 #include "gateway/logger.h"
 #include "platform/files.h"
 
@@ -57,4 +58,31 @@ bool is_plain_gate_id(const std::string& gate_id) {
     return !gate_id.empty() &&
            gate_id.find_first_of(std::string("/\\:\0", 4)) == std::string::npos &&
            gate_id.find("..") == std::string::npos;
+}
+
+void refresh_logo_cache(const std::vector<GateInfo>& gates) {
+    const std::string list = logo_list_of(gates);
+    if (logo_list_unchanged(list) == 1) {
+        write_log("No Update for logos", "VEMTORA_LOG_INFO");
+        return;
+    }
+    g_fileUtil.clear_folder("pic");
+    bool every_download_succeeded = true;
+    for (const GateInfo& gate : gates) {
+        if (!is_plain_gate_id(gate.gate_id)) {
+            write_log("No picture for a gate id that is no plain file name: " + gate.gate_id,
+                      "VEMTORA_LOG_ERROR");
+            continue;
+        }
+        const std::string path = logo_folder() + "/" + gate.gate_id + ".jpg";
+        if (download_to_file(gate.gate_logo, path, kLogoCap) != kHttpOk) {
+            write_log("Fail to download picture file: " + path, "VEMTORA_LOG_ERROR");
+            every_download_succeeded = false;
+        }
+    }
+    // Written last: a list file that names logos the folder lacks would stop every later
+    // sign-in from fetching them.
+    if (every_download_succeeded) {
+        save_logo_list(list);
+    }
 }

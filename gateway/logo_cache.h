@@ -4,10 +4,14 @@
 // the Base64 form of the logo list (the logo URLs of all gateways in list order, joined
 // with nothing between them), which records what the folder holds.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "gateway/records/login.h"
+
+// The largest logo picture accepted; a gateway logo is a small picture.
+constexpr size_t kLogoCap = 1u << 20;
 
 // The logo list of the gateways: their gate_logo texts in order, nothing between them.
 std::string logo_list_of(const std::vector<GateInfo>& gates);
@@ -24,3 +28,11 @@ int save_logo_list(const std::string& logo_list);
 // Whether a gate id can stand as a plain file name: not empty, and no path separator,
 // drive colon, parent-folder reference or zero byte.
 bool is_plain_gate_id(const std::string& gate_id);
+
+// Brings the folder "pic" up to date with the gateways of a "0000" sign-in: when the logo
+// list is unchanged, logs "No Update for logos" and stops; otherwise empties the folder and
+// downloads each gateway's logo (http or https, at most kLogoCap bytes, into a temporary
+// file renamed when complete) as "<gate id>.jpg", logging each failure and going on. The
+// logo list file is written only when every download succeeded, so a failure is retried at
+// the next sign-in. A gate id that cannot stand as a plain file name gets no picture.
+void refresh_logo_cache(const std::vector<GateInfo>& gates);
