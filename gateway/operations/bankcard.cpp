@@ -4,7 +4,6 @@
 
 #include "gateway/records/bankcard.h"
 #include "gateway/codepage.h"
-#include "gateway/digest.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
 #include "gateway/json_text.h"
@@ -20,9 +19,15 @@ namespace {
 const OperationTexts& term_list_texts() {
     static const std::string parse_failure = gbk_text("查询终端列表回复数据解析失败");
     static const std::string mismatch = gbk_text("查询接口本地验签失败");
-    static const OperationTexts texts{
-        "/bankcard_get_term_list", "Send bankcard_get_term_list request:",
-        "Get bankcard_get_term_list response:", parse_failure.c_str(), mismatch.c_str()};
+    // Its check also traces the check object, its sign string and the local MAC.
+    static const OperationTexts texts{"/bankcard_get_term_list",
+                                      "Send bankcard_get_term_list request:",
+                                      "Get bankcard_get_term_list response:",
+                                      parse_failure.c_str(),
+                                      mismatch.c_str(),
+                                      "sign_content_build",
+                                      "toBeVerify",
+                                      "VEMTORA LOCAL_SIGN"};
     return texts;
 }
 
@@ -34,6 +39,12 @@ const OperationTexts& create_order_texts() {
         "Get bankcard_create_order response:", parse_failure.c_str(), mismatch.c_str()};
     return texts;
 }
+
+// "termList" enters with the held text, also when empty.
+const std::vector<CheckMember> kTermListCheckMembers = {
+    {"termList", true},
+    {"signType", false},
+};
 
 const std::vector<CheckMember> kCreateOrderCheckMembers = {
     {"ordStat", false},
@@ -62,41 +73,6 @@ std::string read_term_list(const ReplyLocals& reply, std::vector<TermInfo>& entr
     return text;
 }
 
-// The reply check of the terminal list, which traces the check object, its sign string
-// and the local MAC around the usual sign-string line. "termList" enters with the held
-// text, also when empty. Texts are checked in the UTF-8 form received.
-int check_term_list(const GatewayClient& client, const OperationTexts& texts,
-                    const ReplyLocals& reply, const std::string& held_term_list) {
-    if (client.config.sign_type != "YES" || reply.utf8("resultCode") != "0000") {
-        return 1;
-    }
-    Json::Value check(Json::objectValue);
-    check["resultCode"] = reply.utf8("resultCode");
-    check["resultDesc"] = reply.utf8("resultDesc");
-    const std::string sign_type = reply.utf8("signType");
-    if (!sign_type.empty()) {
-        check["signType"] = sign_type;
-    }
-    check["termList"] = held_term_list;
-    const std::string styled = json_styled_write(check);
-    std::string sign_string;
-    sign_content_build(styled, sign_string);
-    const std::string local_sign_string = utf8_to_gbk(sign_string);
-    write_log(utf8_to_gbk(styled), "sign_content_build");
-    write_log(local_sign_string, "toBeVerify");
-    write_log(local_sign_string, "VEMTORA_LOG_INFO");
-    const std::string local_mac = md5_base64(sign_string + gbk_to_utf8(client.mac_key));
-    write_log(local_mac, "VEMTORA LOCAL_SIGN");
-    const std::string remote_mac = reply.utf8("signContent");
-    if (remote_mac != local_mac) {
-        write_log(std::string(texts.mismatch_prefix) + ": remote " + reply.get("signContent") +
-                      " VS local " + local_mac,
-                  "VEMTORA_LOG_ERROR");
-        return 0;
-    }
-    return 1;
-}
-
 } // namespace
 
 int GatewayClient::bankcard_get_term_list(TermListRequest request, TermListReply* reply) {
@@ -115,6 +91,8 @@ int GatewayClient::bankcard_get_term_list(TermListRequest request, TermListReply
 
     const OperationTexts& texts = term_list_texts();
     if (!envelope_sign_mac(*this, body)) {
+        write_log(std::string(texts.send_label) + " not sent: the request cannot be signed",
+                  "VEMTORA_LOG_ERROR");
         return 0;
     }
     std::string reply_bytes;
@@ -129,8 +107,10 @@ int GatewayClient::bankcard_get_term_list(TermListRequest request, TermListReply
     // look at first.
     out.result_desc = locals.get("resultDesc");
     out.result_code = locals.get("resultCode");
-    const std::string held = read_term_list(locals, out.term_list);
-    return check_term_list(*this, texts, locals, held);
+    Json::Value checked = locals.json();
+    checked["termList"] = read_term_list(locals, out.term_list);
+    locals.set_json(std::move(checked));
+    return envelope_check(*this, texts, locals, kTermListCheckMembers);
 }
 
 int GatewayClient::bankcard_create_order(BankcardOrderRequest request, BankcardOrderReply* reply) {

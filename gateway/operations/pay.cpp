@@ -4,6 +4,7 @@
 #include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
+#include "gateway/logger.h"
 #include "service/host_answers.h"
 
 PayReply g_payResp;
@@ -118,6 +119,8 @@ int GatewayClient::pay(PayRequest request, PayReply* reply) {
 
     const OperationTexts& texts = pay_texts();
     if (!envelope_sign_mac(*this, body)) {
+        write_log(std::string(texts.send_label) + " not sent: the request cannot be signed",
+                  "VEMTORA_LOG_ERROR");
         return 0;
     }
     std::string reply_bytes;

@@ -6,6 +6,7 @@
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
 #include "gateway/json_text.h"
+#include "gateway/logger.h"
 #include "gateway/records/pay.h"
 #include "gateway/records/query.h"
 #include "service/host_answers.h"
@@ -140,6 +141,8 @@ int GatewayClient::trans_query(QueryRequest request, QueryReply* reply) {
 
     const OperationTexts& texts = query_texts();
     if (!envelope_sign_mac(*this, body)) {
+        write_log(std::string(texts.send_label) + " not sent: the request cannot be signed",
+                  "VEMTORA_LOG_ERROR");
         return 0;
     }
     std::string reply_bytes;
