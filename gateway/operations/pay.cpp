@@ -30,7 +30,7 @@ const std::vector<CheckMember> kPayCheckMembers = {
 // The order's gateway fields mean something only next to a payment state: without a
 // "payResultCode" string they are neither read nor checked.
 void drop_members_without_pay_state(ReplyLocals& reply) {
-    if (reply.json().isMember("payResultCode") && reply.json()["payResultCode"].isString()) {
+    if (reply.json()["payResultCode"].isString()) {
         return;
     }
     Json::Value gated = reply.json();

@@ -22,7 +22,8 @@ PayRequest order() {
 
 // A reply member's value as a conforming server sends it (UTF-8), and as the record holds it.
 std::string sent_value(const std::string& member) {
-    return member == "payResultDesc" ? "支付成功" : member + "-v";
+    // 運 and 誠 end in the byte of a backslash in GBK.
+    return member == "payResultDesc" ? "運誠支付成功" : member + "-v";
 }
 std::string stored_value(const std::string& member) {
     return gbk_text(sent_value(member).c_str());
