@@ -1,0 +1,2 @@
+#pragma once
+// Request and reply records of the refund operation(s).

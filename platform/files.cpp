@@ -1,0 +1,163 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+std::string program_dir() {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) {
+        return ".";
+    }
+    std::string path(buffer, static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool dir_exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool make_dir(const std::string& path) {
+    return mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && dir_exists(path));
+}
+
+bool remove_file(const std::string& path) {
+    return unlink(path.c_str()) == 0;
+}
+
+bool list_dir(const std::string& path, std::vector<std::string>& files,
+              std::vector<std::string>& folders) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
+    if (!dir) {
+        return false;
+    }
+    while (dirent* entry = readdir(dir.get())) {
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        if (dir_exists(path + "/" + name)) {
+            folders.push_back(name);
+        } else {
+            files.push_back(name);
+        }
+    }
+    return true;
+}
+
+bool read_file(const std::string& path, std::string& content) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    std::string data;
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    if (ok) {
+        content.swap(data);
+    }
+    return ok;
+}
+
+bool write_file_atomic(const std::string& path, const std::string& content) {
+    TempFileFor temp(path);
+    return temp.ok() && temp.write(content.data(), content.size()) && temp.commit();
+}
+
+bool copy_file(const std::string& source, const std::string& target) {
+    std::string content;
+    struct stat st;
+    if (stat(source.c_str(), &st) != 0 || !read_file(source, content)) {
+        return false;
+    }
+    TempFileFor temp(target);
+    if (!temp.ok() || !temp.write(content.data(), content.size())) {
+        return false;
+    }
+    chmod(temp.path().c_str(), st.st_mode & 07777);
+    return temp.commit();
+}
+
+TempFileFor::TempFileFor(std::string target) : target_(std::move(target)) {
+    std::string pattern = target_ + ".tmpXXXXXX";
+    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ >= 0) {
+        temp_ = pattern;
+        fchmod(fd_, 0644);
+    }
+}
+
+TempFileFor::~TempFileFor() {
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        unlink(temp_.c_str());
+    }
+}
+
+bool TempFileFor::write(const char* data, size_t size) {
+    while (fd_ >= 0 && !failed_ && size > 0) {
+        ssize_t n = ::write(fd_, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            failed_ = true;
+            break;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return fd_ >= 0 && !failed_;
+}
+
+bool TempFileFor::commit() {
+    if (fd_ < 0 || failed_) {
+        return false;
+    }
+    bool ok = fsync(fd_) == 0;
+    ok = close(fd_) == 0 && ok;
+    fd_ = -1;
+    if (ok && rename(temp_.c_str(), target_.c_str()) == 0) {
+        temp_.clear();
+        return true;
+    }
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,51 @@
+#pragma once
+// Files and folders, with "/" as separator. Results are booleans; nothing throws.
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The folder of the running process's executable (/proc/self/exe), without a trailing
+// "/". Inside a loaded library this is the host program's folder, as the design wants.
+std::string program_dir();
+
+bool file_exists(const std::string& path);   // a regular file (or a link to one)
+bool dir_exists(const std::string& path);
+// Creates one folder level; true when it exists afterwards.
+bool make_dir(const std::string& path);
+bool remove_file(const std::string& path);
+// Names (not paths) of the entries of a folder, without "." and ".."; false when unreadable.
+bool list_dir(const std::string& path, std::vector<std::string>& files,
+              std::vector<std::string>& folders);
+// Whole-file read; false when the file cannot be opened or read.
+bool read_file(const std::string& path, std::string& content);
+// Writes content to a temporary file beside path and renames it over path, so a reader
+// never sees half a file and a failed write leaves the old file as it was.
+bool write_file_atomic(const std::string& path, const std::string& content);
+// Copies one file's bytes (and mode) over target, through a temporary file.
+bool copy_file(const std::string& source, const std::string& target);
+
+// A temporary file beside a target: commit() renames it over the target; a file that was
+// not committed is removed when the object goes.
+class TempFileFor {
+public:
+    explicit TempFileFor(std::string target);
+    ~TempFileFor();
+    TempFileFor(const TempFileFor&) = delete;
+    TempFileFor& operator=(const TempFileFor&) = delete;
+
+    bool ok() const { return fd_ >= 0; }
+    const std::string& path() const { return temp_; }
+    bool write(const char* data, size_t size);
+    // Flushes, closes and renames; false (and the temporary file removed) on any failure.
+    bool commit();
+
+private:
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+    bool failed_ = false;
+};
+
+} // namespace platform

@@ -1,0 +1,8 @@
+#include "service/host_answers.h"
+
+PayResp g_hostPayResp;
+PayOnsiteResp g_hostPayOnsiteResp;
+RevokeResp g_hostRevokeResp;
+RefundResp g_hostRefundResp;
+InvoiceCheckResp g_hostInvoiceCheckResp;
+InvoiceApplyResp g_hostInvoiceApplyResp;
