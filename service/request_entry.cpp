@@ -107,35 +107,52 @@ int run_request(const std::string& request) {
 
 } // namespace
 
-int decode_request(const std::string& base64_request, DecodedRequest& out) {
-    std::string text;
+RequestFailure read_request(const std::string& base64_request, std::string& text,
+                            DecodedRequest& out) {
     try {
         // The decoded bytes end at the first zero byte, as a C text would.
         text = base64_decode(base64_request.c_str(), static_cast<int>(base64_request.size()),
                              false)
                    .c_str();
     } catch (const std::bad_alloc&) {
-        write_log("Can not Base64 decode Input ", "VEMTORA_LOG_ERROR");
-        return kRequestUnreadable;
+        return RequestFailure::kNoMemory;
     }
     Json::Value request;
     if (!json_parse(text, request)) {
-        write_log("Json parse failed " + text, "VEMTORA_LOG_ERROR");
-        return kRequestUnreadable;
+        return RequestFailure::kNotJson;
     }
     if (!json_string_member(request, "operationCode", out.operation_code)) {
-        write_log("OperationCode is not present " + text, "VEMTORA_LOG_ERROR");
-        return kRequestUnreadable;
+        return RequestFailure::kNoOperationCode;
     }
     const Operation* op = find_operation(out.operation_code);
     if (!op) {
-        return kRequestUnknownCode;
+        return RequestFailure::kUnknownCode;
     }
     out.arguments.clear();
     for (const char* name : op->members) {
         out.arguments.push_back(member_text(request, name));
     }
-    return kRequestDecoded;
+    return RequestFailure::kNone;
+}
+
+int decode_request(const std::string& base64_request, DecodedRequest& out) {
+    std::string text;
+    switch (read_request(base64_request, text, out)) {
+    case RequestFailure::kNone:
+        return kRequestDecoded;
+    case RequestFailure::kNoMemory:
+        write_log("Can not Base64 decode Input ", "VEMTORA_LOG_ERROR");
+        return kRequestUnreadable;
+    case RequestFailure::kNotJson:
+        write_log("Json parse failed " + text, "VEMTORA_LOG_ERROR");
+        return kRequestUnreadable;
+    case RequestFailure::kNoOperationCode:
+        write_log("OperationCode is not present " + text, "VEMTORA_LOG_ERROR");
+        return kRequestUnreadable;
+    case RequestFailure::kUnknownCode:
+        break;
+    }
+    return kRequestUnknownCode;
 }
 
 extern "C" int vemtora_request(std::string base64RequestJson) {

@@ -22,3 +22,9 @@ constexpr int kRequestUnknownCode = 2;
 // Decodes a Base64 request into out. A member counts only as a JSON string (else ""),
 // except "ordDetail": an array, null or absent one is passed on as its styled JSON text.
 int decode_request(const std::string& base64_request, DecodedRequest& out);
+
+// Why read_request could not give an entry's arguments.
+enum class RequestFailure { kNone, kNoMemory, kNotJson, kNoOperationCode, kUnknownCode };
+// decode_request without its log lines; text receives the decoded request text.
+RequestFailure read_request(const std::string& base64_request, std::string& text,
+                            DecodedRequest& out);
