@@ -42,7 +42,8 @@ protected:
         install_library(LIBRARY_PATH);
     }
     void TearDown() override {
-        // Every stand-in ends once released; none outlives its test.
+        // Every stand-in ends once released; none outlives its test. (A test that lets the
+        // console start one waits for its start note first.)
         platform::write_file_atomic(path("release"), "");
         EXPECT_TRUE(wait_until([this] { return ended() == started(); }, 10000));
     }
@@ -128,6 +129,9 @@ TEST_F(Console, WithoutArgumentAsksForOne) {
     EXPECT_TRUE(logged("VEMTORA_LOG_INFO Load libvemtora.so"));
     EXPECT_FALSE(logged("VEMTORA_Debug_Console after handler(gInputJson)"));
     EXPECT_EQ(tail(lines, 3), closing_lines(0));
+    // Started before the argument was looked at.
+    EXPECT_TRUE(logged(kUpdaterBanner));
+    EXPECT_TRUE(wait_until([this] { return started() == 1; }, 5000));
 }
 
 struct RequestRow {

@@ -1,5 +1,6 @@
 // Stands in for VemtoraUpdate: notes its start in updater_starts.txt beside itself, waits
-// until a file "release" appears there (at most a minute), then notes its end.
+// until a file "release" appears there (at most a minute, and only while that folder is
+// there), then notes its end.
 
 #include <fcntl.h>
 #include <string>
@@ -28,7 +29,10 @@ int main(int, char** argv) {
     name = name.substr(name.rfind('/') + 1);
     const std::string starts = dir + "/updater_starts.txt";
     note(starts, "started " + name + " " + std::to_string(getpid()) + "\n");
-    for (int i = 0; i < 3000 && !platform::file_exists(dir + "/release"); ++i) {
+    // Also ends when its test's folder is gone, so it never lingers as a running updater.
+    for (int i = 0; i < 3000 && platform::dir_exists(dir) &&
+                    !platform::file_exists(dir + "/release");
+         ++i) {
         platform::sleep_ms(20);
     }
     note(starts, "ended " + name + " " + std::to_string(getpid()) + "\n");
