@@ -1,6 +1,7 @@
 #include "service/request_entry.h"
 
 #include <cerrno>
+#include <climits>
 #include <new>
 
 #include <json/value.h>
@@ -109,6 +110,10 @@ int run_request(const std::string& request) {
 
 RequestFailure read_request(const std::string& base64_request, std::string& text,
                             DecodedRequest& out) {
+    // The decoder counts in int; a longer text is no request a till sends.
+    if (base64_request.size() > static_cast<size_t>(INT_MAX)) {
+        return RequestFailure::kNoMemory;
+    }
     try {
         // The decoded bytes end at the first zero byte, as a C text would.
         text = base64_decode(base64_request.c_str(), static_cast<int>(base64_request.size()),
