@@ -47,6 +47,8 @@ public:
     static Reply result(const std::string& code, const std::string& desc);
     // The body exactly as given (no members, no MAC).
     static Reply raw(const std::string& body);
+    // The chunk `times` times over, made by the server (bodies past a client's size cap).
+    static Reply raw_repeated(const std::string& chunk, long times);
 
     // A string member; values are bytes (write UTF-8 as a conforming server does).
     Reply& set(const std::string& name, const std::string& value);
@@ -94,7 +96,7 @@ struct RecordedRequest {
     std::string target;
     std::string operation;  // the client's method name, e.g. "pay"
     std::string served;     // script, default, builtin, rejected, not_found, logo_<fault>
-    HeaderList headers;     // by name (the HTTP library does not keep their order)
+    HeaderList headers;     // in the order sent
     std::string body;       // raw bytes
     bool parsed = false;
     std::string parse_error;
@@ -114,7 +116,8 @@ struct RecordedRequest {
     std::string expected_mac;  // MAC operations
     bool token_matches = false;
     int reply_status = 0;
-    std::string reply_body;  // before any compression
+    std::string reply_body;  // before any compression; the first MiB of a longer body
+    long reply_body_size = 0;
     std::string reply_encoding;
     std::string reply_sign_string;
     bool keys_issued = false;  // a sign-in whose "0000" reply handed out issued_keys
