@@ -84,9 +84,7 @@ std::string member_text(const Json::Value& request, const char* name) {
 // The pay flow empties both replies before anything can fail, so only the running payment
 // can leave "00" in them.
 bool pay_ended_paid() {
-    // TEMPORARY until gateway/records/pay.h and query.h hold the replies:
-    // return g_payResp.pay_result_code == "00" || g_queryResp.ord_stat == "00";
-    return false;
+    return g_payResp.pay_result_code == "00" || g_queryResp.ord_stat == "00";
 }
 
 int run_request(const std::string& request) {

@@ -4,6 +4,8 @@
 
 #include "gateway/digest.h"
 #include "gateway/logger.h"
+#include "gateway/records/pay.h"
+#include "gateway/records/query.h"
 #include "service/answer_delivery.h"
 #include "service/host_answers.h"
 #include "service/library_interface.h"
@@ -201,6 +203,42 @@ TEST_P(RequestDispatch, RunsTheEntryOfTheCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, RequestDispatch, ::testing::ValuesIn(kDispatchRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PaidRow {
+    const char* name;
+    const char* pay_result_code;
+    const char* ord_stat;
+    int result;
+};
+
+void PrintTo(const PaidRow& row, std::ostream* os) { *os << row.name; }
+
+// What the payment left in the pay and query replies when the entry returned.
+const PaidRow kPaidRows[] = {
+    {"paid_at_once", "00", "", 0},
+    {"paid_after_waiting", "01", "00", 0},
+    {"in_progress", "01", "01", 1},
+    {"failed", "99", "99", 1},
+    {"no_reply", "", "", 1},
+};
+
+class PayRequestResult : public LibraryInterface,
+                         public ::testing::WithParamInterface<PaidRow> {};
+
+TEST_P(PayRequestResult, Is0OnlyWhenAReplySaysPaid) {
+    g_payResp = PayReply{};
+    g_queryResp = QueryReply{};
+    g_payResp.pay_result_code = GetParam().pay_result_code;
+    g_queryResp.ord_stat = GetParam().ord_stat;
+    EXPECT_EQ(vemtora_request(encoded(R"({"operationCode":"00"})")), GetParam().result);
+    // Other operations return 0 whatever the replies hold.
+    EXPECT_EQ(vemtora_request(encoded(R"({"operationCode":"01"})")), 0);
+    g_payResp = PayReply{};
+    g_queryResp = QueryReply{};
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, PayRequestResult, ::testing::ValuesIn(kPaidRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LibraryInterface, EachEntrySetsOnlyItsModeAndReturns1) {
