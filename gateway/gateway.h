@@ -3,6 +3,7 @@
 // outside checks reach it.
 
 #include "gateway/codepage.h"
+#include "gateway/crypto.h"
 #include "gateway/digest.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
