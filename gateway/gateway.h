@@ -7,6 +7,7 @@
 #include "gateway/digest.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
+#include "gateway/http_client.h"
 #include "gateway/json_text.h"
 #include "gateway/logger.h"
 #include "gateway/records/bankcard.h"

@@ -270,6 +270,8 @@ RecordedRequest to_record(const Json::Value& r) {
     out.token_matches = r["token_matches"].isBool() && r["token_matches"].asBool();
     out.reply_status = r["reply_status"].isInt() ? r["reply_status"].asInt() : 0;
     out.reply_body = text(r, "reply_body");
+    out.reply_body_size =
+        r["reply_body_size"].isInt64() ? static_cast<long>(r["reply_body_size"].asInt64()) : 0;
     out.reply_encoding = text(r, "reply_encoding");
     out.reply_sign_string = text(r, "reply_sign_string");
     if (r["issued_keys"].isObject()) {
@@ -328,6 +330,12 @@ Reply Reply::result(const std::string& code, const std::string& desc) {
 Reply Reply::raw(const std::string& body) {
     Reply reply;
     reply.spec_["raw_body"] = body;
+    return reply;
+}
+
+Reply Reply::raw_repeated(const std::string& chunk, long times) {
+    Reply reply = raw(chunk);
+    reply.spec_["raw_repeat"] = static_cast<Json::Int64>(times);
     return reply;
 }
 
@@ -515,7 +523,8 @@ void FakeGateway::start_server() {
     std::vector<std::string> argv{program,
                                   "--merchant-pub", key_path("merchant_pub.pem"),
                                   "--server-key", key_path("server_pri.pem"),
-                                  "--tls", "https", key_path("tls_cert.pem"), key_path("tls_key.pem"),
+                                  "--tls", "https", key_path("tls_cert.pem"),
+                                  key_path("tls_key.pem"),
                                   "--tls", "https_wrong_host", key_path("wrong_host_cert.pem"),
                                   key_path("tls_key.pem"),
                                   "--tls", "https_untrusted", key_path("untrusted_cert.pem"),

@@ -47,6 +47,8 @@ public:
     static Reply result(const std::string& code, const std::string& desc);
     // The body exactly as given (no members, no MAC).
     static Reply raw(const std::string& body);
+    // The chunk `times` times over, made by the server (bodies past a client's size cap).
+    static Reply raw_repeated(const std::string& chunk, long times);
 
     // A string member; values are bytes (write UTF-8 as a conforming server does).
     Reply& set(const std::string& name, const std::string& value);
@@ -114,7 +116,8 @@ struct RecordedRequest {
     std::string expected_mac;  // MAC operations
     bool token_matches = false;
     int reply_status = 0;
-    std::string reply_body;  // before any compression
+    std::string reply_body;  // before any compression; the first MiB of a longer body
+    long reply_body_size = 0;
     std::string reply_encoding;
     std::string reply_sign_string;
     bool keys_issued = false;  // a sign-in whose "0000" reply handed out issued_keys

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -240,7 +241,8 @@ TEST_F(FakeGatewayTest, MacVerificationUsesTheKeyOfTheLastSignIn) {
         EXPECT_EQ(request.verified, row.verified) << request.verify_error;
         // The sign string takes the values as they stand, "&" and "=" included.
         EXPECT_NE(request.sign_string.find("accId=acc&=x&gateId=0001"), std::string::npos);
-        EXPECT_EQ(request.expected_mac, md5_base64(request.sign_string + request.raw["mac_key"].asString()));
+        std::string server_key = row.after_sign_in ? kKeys.mac_key : "";
+        EXPECT_EQ(request.expected_mac, md5_base64(request.sign_string + server_key));
         EXPECT_EQ(text_of(parse(result.body), "resultCode"), row.verified ? "0000" : "9001");
     }
 }
@@ -522,7 +524,8 @@ TEST_F(FakeGatewayTest, ScriptedFaultsReachTheWire) {
          Reply().sign(SignMode::kNumber), Reply().set_value("ordStat", 7),
          Reply().set_json_text("chnlInfoList", channels),
          Reply::result("0000", "ok").replace_all().header("X-Test", "1"),
-         Reply().cut_after(10), Reply().delay(std::chrono::milliseconds(300))});
+         Reply().cut_after(10), Reply().delay(std::chrono::milliseconds(300)),
+         Reply::raw_repeated(std::string("a\0b", 3), 1000000)});
     EXPECT_EQ(post("/trans_query", "{}").body, "not json {");
     PostResult error = post("/trans_query", "{}");
     EXPECT_EQ(error.status, 500);
@@ -542,10 +545,15 @@ TEST_F(FakeGatewayTest, ScriptedFaultsReachTheWire) {
     }
     EXPECT_TRUE(has_header);
     PostResult cut = post("/trans_query", "{}");
-    EXPECT_FALSE(cut.ok && cut.body.size() == gateway_->last_request("/trans_query").reply_body.size());
+    EXPECT_FALSE(cut.ok &&
+                 cut.body.size() == gateway_->last_request("/trans_query").reply_body.size());
     auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(post("/trans_query", "{}").ok);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    PostResult big = post("/trans_query", "{}");
+    EXPECT_EQ(big.body.size(), 3000000u);
+    EXPECT_EQ(big.body.substr(2999997), std::string("a\0b", 3));
+    EXPECT_EQ(gateway_->last_request("/trans_query").reply_body_size, 3000000);
 }
 
 TEST_F(FakeGatewayTest, CompressedRepliesDecodeToTheRecordedBody) {
@@ -559,7 +567,8 @@ TEST_F(FakeGatewayTest, CompressedRepliesDecodeToTheRecordedBody) {
                         {"deflate_raw", "deflate", -15}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.coding);
-        gateway_->push_reply("/trans_notify", Reply().encoding(row.coding).set("resultDesc", "通知成功"));
+        gateway_->push_reply("/trans_notify",
+                             Reply().encoding(row.coding).set("resultDesc", "通知成功"));
         PostResult result = post("/trans_notify", "{}");
         ASSERT_TRUE(result.ok);
         std::string encoding;
@@ -750,11 +759,16 @@ TEST(FakeGatewayLife, DestructorStopsTheServerDuringALongReply) {
 TEST(FakeGatewayLife, ServerEndsWhenTheTestProcessDiesWithoutTheDestructor) {
     // Orphans come to this process, so the ended server can be reaped and seen gone.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // The abandoned instance's folder goes under one of this test's, removed at the end.
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "fake_gateway_orphan-XXXXXX").string();
+    ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
     int pipe_fds[2];
     ASSERT_EQ(pipe(pipe_fds), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        setenv("TMPDIR", pattern.c_str(), 1);
         auto* gateway = new FakeGateway();  // never destroyed: the process just ends
         pid_t server = gateway->pid();
         ssize_t written = write(pipe_fds[1], &server, sizeof server);
@@ -774,6 +788,8 @@ TEST(FakeGatewayLife, ServerEndsWhenTheTestProcessDiesWithoutTheDestructor) {
     }
     EXPECT_EQ(reaped, server);
     prctl(PR_SET_CHILD_SUBREAPER, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
 }
 
 TEST(FakeGatewayLife, FreshKeysBelongToTheInstance) {

@@ -1,5 +1,6 @@
 #include "tests/fakes/gateway/gateway_double.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,8 @@ namespace {
 
 constexpr size_t kMaxRecords = 5000;
 constexpr int kMaxDelayMs = 600000;
+constexpr long kMaxReplyBytes = 256L * 1024 * 1024;
+constexpr size_t kMaxRecordedReply = 1024 * 1024;
 const char kControlPrefix[] = "/__control/";
 const char kLogoPrefix[] = "/logo/";
 
@@ -152,7 +155,8 @@ Json::Value default_gates() {
 }
 
 // Members of the request that a reply echoes, where the request has them.
-void echo(const Json::Value& request, Json::Value* reply, std::initializer_list<const char*> names) {
+void echo(const Json::Value& request, Json::Value* reply,
+          std::initializer_list<const char*> names) {
     for (const char* name : names) {
         if (request.isMember(name)) {
             (*reply)[name] = request[name];
@@ -196,6 +200,77 @@ bool int_in(const Json::Value& v, long low, long high) {
     return v.isInt64() && v.asInt64() >= low && v.asInt64() <= high;
 }
 
+// Reads the optional members of a reply spec, each checked for its type and range; the first
+// fault stops the reading and leaves its reason.
+class SpecReader {
+public:
+    SpecReader(const Json::Value& spec, std::string* error) : spec_(spec), error_(error) {}
+    bool ok() const { return ok_; }
+
+    bool text(const char* name, std::string* out, const std::set<std::string>& allowed = {}) {
+        if (!ok_ || !spec_.isMember(name)) {
+            return false;
+        }
+        const Json::Value& value = spec_[name];
+        if (!value.isString() || (!allowed.empty() && allowed.count(value.asString()) == 0)) {
+            return refuse(std::string(name) + " must be " +
+                          (allowed.empty() ? "a string" : "one of the documented texts"));
+        }
+        *out = value.asString();
+        return true;
+    }
+    void boolean(const char* name, bool* out) {
+        if (ok_ && spec_.isMember(name)) {
+            if (!spec_[name].isBool()) {
+                refuse(std::string(name) + " must be true or false");
+                return;
+            }
+            *out = spec_[name].asBool();
+        }
+    }
+    template <typename Int>
+    void integer(const char* name, long low, long high, Int* out) {
+        if (ok_ && spec_.isMember(name)) {
+            if (!int_in(spec_[name], low, high)) {
+                refuse(std::string(name) + " must be an integer from " + std::to_string(low) +
+                       " to " + std::to_string(high));
+                return;
+            }
+            *out = static_cast<Int>(spec_[name].asInt64());
+        }
+    }
+    // An array whose items pass item(), which appends them.
+    template <typename Item>
+    void list(const char* name, const char* shape, Item item) {
+        if (!ok_ || !spec_.isMember(name)) {
+            return;
+        }
+        const Json::Value& value = spec_[name];
+        if (!value.isArray()) {
+            refuse(std::string(name) + " must be " + shape);
+            return;
+        }
+        for (const Json::Value& element : value) {
+            if (!item(element)) {
+                refuse(std::string(name) + " must be " + shape);
+                return;
+            }
+        }
+    }
+    bool refuse(const std::string& reason) {
+        if (ok_) {
+            *error_ = reason;
+        }
+        ok_ = false;
+        return false;
+    }
+
+private:
+    const Json::Value& spec_;
+    std::string* error_;
+    bool ok_ = true;
+};
+
 }  // namespace
 
 bool ScriptedReply::parse(const Json::Value& spec, std::string* error) {
@@ -205,124 +280,46 @@ bool ScriptedReply::parse(const Json::Value& spec, std::string* error) {
     }
     static const std::set<std::string> kKnown = {
         "members", "remove", "replace", "sign", "sign_value", "mac_key", "delay_ms", "status",
-        "encoding", "raw_body", "content_type", "cut_after", "headers"};
+        "encoding", "raw_body", "raw_repeat", "content_type", "cut_after", "headers"};
+    SpecReader read(spec, error);
     for (const std::string& name : spec.getMemberNames()) {
         if (kKnown.count(name) == 0) {
-            *error = "unknown reply member " + name;
-            return false;
+            return read.refuse("unknown reply member " + name);
         }
     }
     if (spec.isMember("members")) {
         if (!spec["members"].isObject()) {
-            *error = "members must be an object";
-            return false;
+            return read.refuse("members must be an object");
         }
         members = spec["members"];
     }
-    if (spec.isMember("remove")) {
-        const Json::Value& list = spec["remove"];
-        if (!list.isArray()) {
-            *error = "remove must be an array of names";
-            return false;
-        }
-        for (const Json::Value& name : list) {
-            if (!name.isString()) {
-                *error = "remove must be an array of names";
-                return false;
-            }
-            remove.push_back(name.asString());
-        }
+    read.list("remove", "an array of names", [this](const Json::Value& name) {
+        remove.push_back(name.isString() ? name.asString() : std::string());
+        return name.isString();
+    });
+    read.boolean("replace", &replace);
+    read.text("sign", &sign, {"auto", "wrong", "omit", "empty", "value", "number", "other_key"});
+    read.text("sign_value", &sign_value);
+    has_mac_key = read.text("mac_key", &mac_key);
+    read.integer("delay_ms", 0, kMaxDelayMs, &delay_ms);
+    read.integer("status", 200, 599, &status);
+    read.text("encoding", &encoding, {"", "gzip", "deflate", "deflate_raw"});
+    has_raw = read.text("raw_body", &raw_body);
+    if (spec.isMember("raw_repeat") && !has_raw) {
+        return read.refuse("raw_repeat needs raw_body");
     }
-    if (spec.isMember("replace")) {
-        if (!spec["replace"].isBool()) {
-            *error = "replace must be true or false";
-            return false;
-        }
-        replace = spec["replace"].asBool();
-    }
-    if (spec.isMember("sign")) {
-        static const std::set<std::string> kModes = {"auto",  "wrong",  "omit",     "empty",
-                                                      "value", "number", "other_key"};
-        if (!spec["sign"].isString() || kModes.count(spec["sign"].asString()) == 0) {
-            *error = "sign must be one of auto, wrong, omit, empty, value, number, other_key";
-            return false;
-        }
-        sign = spec["sign"].asString();
-    }
-    if (spec.isMember("sign_value")) {
-        if (!spec["sign_value"].isString()) {
-            *error = "sign_value must be a string";
-            return false;
-        }
-        sign_value = spec["sign_value"].asString();
-    }
-    if (spec.isMember("mac_key")) {
-        if (!spec["mac_key"].isString()) {
-            *error = "mac_key must be a string";
-            return false;
-        }
-        has_mac_key = true;
-        mac_key = spec["mac_key"].asString();
-    }
-    if (spec.isMember("delay_ms")) {
-        if (!int_in(spec["delay_ms"], 0, kMaxDelayMs)) {
-            *error = "delay_ms must be an integer from 0 to 600000";
-            return false;
-        }
-        delay_ms = spec["delay_ms"].asInt();
-    }
-    if (spec.isMember("status")) {
-        if (!int_in(spec["status"], 200, 599)) {
-            *error = "status must be an integer from 200 to 599";
-            return false;
-        }
-        status = spec["status"].asInt();
-    }
-    if (spec.isMember("encoding")) {
-        static const std::set<std::string> kCodings = {"", "gzip", "deflate", "deflate_raw"};
-        if (!spec["encoding"].isString() || kCodings.count(spec["encoding"].asString()) == 0) {
-            *error = "encoding must be gzip, deflate or deflate_raw";
-            return false;
-        }
-        encoding = spec["encoding"].asString();
-    }
-    if (spec.isMember("raw_body")) {
-        if (!spec["raw_body"].isString()) {
-            *error = "raw_body must be a string";
-            return false;
-        }
-        has_raw = true;
-        raw_body = spec["raw_body"].asString();
-    }
-    if (spec.isMember("content_type")) {
-        if (!spec["content_type"].isString()) {
-            *error = "content_type must be a string";
-            return false;
-        }
-        content_type = spec["content_type"].asString();
-    }
-    if (spec.isMember("cut_after")) {
-        if (!int_in(spec["cut_after"], 0, 1L << 30)) {
-            *error = "cut_after must be a non-negative integer";
-            return false;
-        }
-        cut_after = static_cast<long>(spec["cut_after"].asInt64());
-    }
-    if (spec.isMember("headers")) {
-        const Json::Value& list = spec["headers"];
-        if (!list.isArray()) {
-            *error = "headers must be an array of [name, value]";
-            return false;
-        }
-        for (const Json::Value& row : list) {
-            if (!row.isArray() || row.size() != 2 || !row[0].isString() || !row[1].isString()) {
-                *error = "headers must be an array of [name, value]";
-                return false;
-            }
+    long most = kMaxReplyBytes / static_cast<long>(std::max<size_t>(raw_body.size(), 1));
+    read.integer("raw_repeat", 1, most, &raw_repeat);
+    read.text("content_type", &content_type);
+    read.integer("cut_after", 0, 1L << 30, &cut_after);
+    read.list("headers", "an array of [name, value]", [this](const Json::Value& row) {
+        bool pair = row.isArray() && row.size() == 2 && row[0].isString() && row[1].isString();
+        if (pair) {
             headers.emplace_back(row[0].asString(), row[1].asString());
         }
-    }
-    return true;
+        return pair;
+    });
+    return read.ok();
 }
 
 GatewayDouble::GatewayDouble(std::string merchant_public_key_file,
@@ -666,7 +663,10 @@ HttpAnswer GatewayDouble::answer_with(const Operation& op, const HttpCall& call,
     }
     std::string body;
     if (entry.has_raw) {
-        body = entry.raw_body;
+        body.reserve(entry.raw_body.size() * static_cast<size_t>(entry.raw_repeat));
+        for (long i = 0; i < entry.raw_repeat; ++i) {
+            body += entry.raw_body;
+        }
     } else {
         Keys issued;
         bool issuing = false;
@@ -697,7 +697,10 @@ HttpAnswer GatewayDouble::answer_with(const Operation& op, const HttpCall& call,
         }
         body = write_json(reply);
     }
-    (*record)["reply_body"] = body;
+    // A huge scripted body is kept in part only, so the record stays quick to fetch.
+    (*record)["reply_body"] = body.size() > kMaxRecordedReply ? body.substr(0, kMaxRecordedReply)
+                                                               : body;
+    (*record)["reply_body_size"] = static_cast<Json::Int64>(body.size());
     (*record)["reply_encoding"] = entry.encoding;
     if (!entry.encoding.empty()) {
         std::string packed;
@@ -843,6 +846,56 @@ Json::Value GatewayDouble::login_reply(const HttpCall& call, Keys* issued) {
     return reply;
 }
 
+void GatewayDouble::pay_reply(const Json::Value& request, Json::Value* reply) {
+    std::string today = local_date(0, "%Y%m%d");
+    echo(request, reply, {"merId", "merDepId", "merTermId", "merOrdDate", "merOrdId", "ordAmt",
+                          "addiInfo", "userId"});
+    (*reply)["payResultCode"] = "00";
+    (*reply)["payResultDesc"] = "支付成功";
+    (*reply)["ordSeq"] = orders_[text_of(request, "merOrdId")]["ordSeq"];
+    (*reply)["ordDate"] = today;
+    (*reply)["chnlSeq"] = next_serial();
+    (*reply)["chnlDate"] = today;
+    (*reply)["ordStat"] = "00";
+    (*reply)["payDate"] = today;
+    (*reply)["paySeq"] = next_serial();
+    for (const char* offer : {"mbrHasOpen", "addBonus", "bonus", "invoiceHasOpen", "invoiceAmt"}) {
+        (*reply)[offer] = "0";
+    }
+    std::string params = outside_library_params(request, *reply);
+    if (!params.empty()) {
+        (*reply)["params"] = params;
+    }
+}
+
+// The state of an order the server was paid for, else of an unknown paid order.
+void GatewayDouble::query_reply(const Json::Value& request, Json::Value* reply) {
+    std::string today = local_date(0, "%Y%m%d");
+    echo(request, reply, {"merId", "merDepId", "merTermId", "merOrdDate", "merOrdId"});
+    auto known = orders_.find(text_of(request, "merOrdId"));
+    std::string amount = known != orders_.end() ? known->second["ordAmt"].asString() : "0";
+    (*reply)["ordStat"] = "00";
+    (*reply)["ordSeq"] =
+        known != orders_.end() ? known->second["ordSeq"].asString() : next_serial();
+    (*reply)["ordDate"] = today;
+    (*reply)["ordAmt"] = amount;
+    Json::Value channel(Json::objectValue);
+    channel["chnlSeq"] = next_serial();
+    channel["payResultDesc"] = "支付成功";
+    channel["payStat"] = "00";
+    channel["payAmt"] = amount;
+    channel["chnlId"] = "01";
+    channel["paySeq"] = next_serial();
+    channel["payDate"] = today;
+    channel["chnlDate"] = today;
+    Json::Value channels(Json::arrayValue);
+    channels.append(channel);
+    (*reply)["chnlInfoList"] = write_json_ascii(channels);
+    for (const char* offer : {"mbrHasOpen", "addBonus", "bonus", "invoiceHasOpen", "invoiceAmt"}) {
+        (*reply)[offer] = "0";
+    }
+}
+
 Json::Value GatewayDouble::builtin_reply(const Operation& op, const HttpCall& call,
                                          const Json::Value& request, Keys* issued) {
     const std::string name = op.name;
@@ -857,55 +910,15 @@ Json::Value GatewayDouble::builtin_reply(const Operation& op, const HttpCall& ca
         order["ordAmt"] = text_of(request, "ordAmt");
         order["ordSeq"] = next_serial();
         order["ordDate"] = today;
+        if (orders_.size() >= kMaxRecords) {
+            orders_.clear();
+        }
         orders_[ord_id] = order;
     }
     if (name == "pay") {
-        echo(request, &reply, {"merId", "merDepId", "merTermId", "merOrdDate", "merOrdId",
-                               "ordAmt", "addiInfo", "userId"});
-        const Json::Value& order = orders_[ord_id];
-        reply["payResultCode"] = "00";
-        reply["payResultDesc"] = "支付成功";
-        reply["ordSeq"] = order["ordSeq"];
-        reply["ordDate"] = today;
-        reply["chnlSeq"] = next_serial();
-        reply["chnlDate"] = today;
-        reply["ordStat"] = "00";
-        reply["payDate"] = today;
-        reply["paySeq"] = next_serial();
-        reply["mbrHasOpen"] = "0";
-        reply["addBonus"] = "0";
-        reply["bonus"] = "0";
-        reply["invoiceHasOpen"] = "0";
-        reply["invoiceAmt"] = "0";
-        std::string params = outside_library_params(request, reply);
-        if (!params.empty()) {
-            reply["params"] = params;
-        }
+        pay_reply(request, &reply);
     } else if (name == "trans_query") {
-        echo(request, &reply, {"merId", "merDepId", "merTermId", "merOrdDate", "merOrdId"});
-        Json::Value order = orders_.count(ord_id) ? orders_[ord_id] : Json::Value();
-        std::string amount = order.isObject() ? order["ordAmt"].asString() : "0";
-        reply["ordStat"] = "00";
-        reply["ordSeq"] = order.isObject() ? order["ordSeq"].asString() : next_serial();
-        reply["ordDate"] = today;
-        reply["ordAmt"] = amount;
-        Json::Value channel(Json::objectValue);
-        channel["chnlSeq"] = next_serial();
-        channel["payResultDesc"] = "支付成功";
-        channel["payStat"] = "00";
-        channel["payAmt"] = amount;
-        channel["chnlId"] = "01";
-        channel["paySeq"] = next_serial();
-        channel["payDate"] = today;
-        channel["chnlDate"] = today;
-        Json::Value channels(Json::arrayValue);
-        channels.append(channel);
-        reply["chnlInfoList"] = write_json_ascii(channels);
-        reply["mbrHasOpen"] = "0";
-        reply["addBonus"] = "0";
-        reply["bonus"] = "0";
-        reply["invoiceHasOpen"] = "0";
-        reply["invoiceAmt"] = "0";
+        query_reply(request, &reply);
     } else if (name == "pay_onsite" || name == "bankcard_create_order") {
         reply["ordStat"] = "01";
     } else if (name == "trans_revoke") {

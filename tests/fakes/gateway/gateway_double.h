@@ -53,6 +53,7 @@ struct ScriptedReply {
     std::string encoding;
     bool has_raw = false;
     std::string raw_body;
+    long raw_repeat = 1;  // the raw body this many times over (replies past a size cap)
     std::string content_type;
     long cut_after = -1;
     Pairs headers;
@@ -118,6 +119,8 @@ private:
     Json::Value builtin_reply(const Operation& op, const HttpCall& call,
                               const Json::Value& members, Keys* issued);
     Json::Value login_reply(const HttpCall& call, Keys* issued);
+    void pay_reply(const Json::Value& request, Json::Value* reply);
+    void query_reply(const Json::Value& request, Json::Value* reply);
     Json::Value resolve(const Json::Value& value, const HttpCall& call) const;
     bool sign_reply(const Operation& op, const ScriptedReply& entry, Json::Value* reply,
                     Json::Value* record);

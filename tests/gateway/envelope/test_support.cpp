@@ -8,6 +8,19 @@
 #include "gateway/logger.h"
 #include "platform/files.h"
 
+namespace {
+
+// Short time-outs for the whole test process, so a silent server costs seconds, not a
+// minute; a test that wants others sets them itself.
+const bool kShortTimeouts = [] {
+    setenv("VEMTORA_HTTP_CONNECT_TIMEOUT_MS", "2000", 0);
+    setenv("VEMTORA_HTTP_TIMEOUT_MS", "3000", 0);
+    setenv("VEMTORA_DOWNLOAD_TIMEOUT_MS", "3000", 0);
+    return true;
+}();
+
+} // namespace
+
 namespace envelope_test {
 
 ScratchDir::ScratchDir() {
