@@ -18,18 +18,27 @@ const OperationTexts& bonus_check_texts() {
     static const std::string parse_failure = gbk_text("订单积分检查回复数据解析失败");
     static const std::string mismatch = gbk_text("查询接口本地验签失败");
     static const OperationTexts texts{"/bonus_check", "Send bonus_check request:",
-                                      "Get bonus_check response:", parse_failure.c_str(),
-                                      mismatch.c_str()};
+                                      "Get bonus_check response:",
+                                      parse_failure.c_str(),
+                                      mismatch.c_str(),
+                                      "VEMTORA_sign_content_build",
+                                      "VEMTORA_toBeVerify",
+                                      "VEMTORA_LOCAL_SIGN"};
     return texts;
 }
 
-// The parse-failure text is the membership information's.
+// The parse-failure text is the membership information's, and so are the check labels:
+// no product word before the first two, a blank in the third.
 const OperationTexts& order_bonus_texts() {
     static const std::string parse_failure = gbk_text("会员信息获取回复数据解析失败");
     static const std::string mismatch = gbk_text("查询接口本地验签失败");
     static const OperationTexts texts{"/order_bonus", "Send order_bonus request:",
-                                      "Get order_bonus response:", parse_failure.c_str(),
-                                      mismatch.c_str()};
+                                      "Get order_bonus response:",
+                                      parse_failure.c_str(),
+                                      mismatch.c_str(),
+                                      "sign_content_build",
+                                      "toBeVerify",
+                                      "VEMTORA LOCAL_SIGN"};
     return texts;
 }
 

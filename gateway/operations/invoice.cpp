@@ -15,13 +15,18 @@ InvoiceApplyReply g_invoiceApplyResp;
 
 namespace {
 
-// Both operations log the check's parse-failure text.
+// Both operations log the check's parse-failure text; their MAC labels differ, a blank
+// here and an underscore in the application's.
 const OperationTexts& invoice_check_texts() {
     static const std::string parse_failure = gbk_text("电子发票检查回复数据解析失败");
     static const std::string mismatch = gbk_text("查询接口本地验签失败");
     static const OperationTexts texts{"/invoice_check", "Send trans_invoice_check request:",
                                       "Get trans_invoice_check response:",
-                                      parse_failure.c_str(), mismatch.c_str()};
+                                      parse_failure.c_str(),
+                                      mismatch.c_str(),
+                                      "VEMTORA_sign_content_build",
+                                      "VEMTORA_toBeVerify",
+                                      "VEMTORA LOCAL_SIGN"};
     return texts;
 }
 
@@ -30,7 +35,11 @@ const OperationTexts& invoice_apply_texts() {
     static const std::string mismatch = gbk_text("查询接口本地验签失败");
     static const OperationTexts texts{"/invoice_req", "Send trans_invoice_apply request:",
                                       "Get trans_invoice_apply response:",
-                                      parse_failure.c_str(), mismatch.c_str()};
+                                      parse_failure.c_str(),
+                                      mismatch.c_str(),
+                                      "VEMTORA_sign_content_build",
+                                      "VEMTORA_toBeVerify",
+                                      "VEMTORA_LOCAL_SIGN"};
     return texts;
 }
 

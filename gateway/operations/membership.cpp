@@ -14,13 +14,22 @@ SmsCodeReply g_smsCodeResp;
 
 namespace {
 
+// Both operations label their check lines so, unlike the invoice and bonus checks.
+constexpr const char* kCheckObjectLabel = "sign_content_build";
+constexpr const char* kToBeVerifyLabel = "toBeVerify";
+constexpr const char* kLocalMacLabel = "VEMTORA LOCAL_SIGN";
+
 const OperationTexts& member_info_texts() {
     static const std::string parse_failure = gbk_text("会员信息获取回复数据解析失败");
     static const std::string mismatch = gbk_text("查询接口本地验签失败");
     static const OperationTexts texts{"/mbr_get_member_info",
                                       "Send trans_get_membership request:",
                                       "Get trans_get_membership response:",
-                                      parse_failure.c_str(), mismatch.c_str()};
+                                      parse_failure.c_str(),
+                                      mismatch.c_str(),
+                                      kCheckObjectLabel,
+                                      kToBeVerifyLabel,
+                                      kLocalMacLabel};
     return texts;
 }
 
@@ -30,7 +39,11 @@ const OperationTexts& sms_code_texts() {
     static const OperationTexts texts{"/mbr_send_sms_code",
                                       "Send trans_check_smscode_membership request:",
                                       "Get trans_check_smscode_membership response:",
-                                      parse_failure.c_str(), mismatch.c_str()};
+                                      parse_failure.c_str(),
+                                      mismatch.c_str(),
+                                      kCheckObjectLabel,
+                                      kToBeVerifyLabel,
+                                      kLocalMacLabel};
     return texts;
 }
 
