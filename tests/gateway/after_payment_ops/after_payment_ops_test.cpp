@@ -4,7 +4,6 @@
 // lines of each exchange. One table row per operation; every test runs over all rows.
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -535,6 +534,7 @@ TEST_P(AfterPaymentOps, RequestCarriesExactlyItsMembers) {
     fakegw::RecordedRequest request = server_->last_request(op().path);
     EXPECT_TRUE(request.verified) << request.verify_error;
     EXPECT_TRUE(request.token_matches);
+    EXPECT_TRUE(request.layout_ok) << request.layout_error;
 
     Members expected = op().sent;
     expected["token"] = keys_.token;
@@ -635,8 +635,9 @@ TEST_P(AfterPaymentOps, MissingMembersEmptyTheirFields) {
         reply.replace_all().set("resultCode", row.code).set("resultDesc", "失败");
         if (row.as_numbers) {
             for (const Stored& s : op().stored) {
-                if (std::string(s.member) != "resultCode" && std::string(s.member) != "resultDesc") {
-                    reply.set_value(s.member, Json::Value(7));
+                const std::string member = s.member;
+                if (member != "resultCode" && member != "resultDesc") {
+                    reply.set_value(member, Json::Value(7));
                 }
             }
         }
