@@ -25,25 +25,25 @@ struct BonusCheckReply {
     std::string ord_id;     // no caller reads it
     std::string ord_seq;    // sent later as the "ordSeq" of order_bonus
     std::string bonus_flag; // "1": the order can be credited with points; "0": it cannot
-    std::string spare1;
-    std::string spare2;
+    std::string spare_1;
+    std::string spare_2;
 };
 
 // What order_bonus sends: ord_date, ord_seq and user_id only.
 struct OrderBonusRequest {
-    std::string spare1;
+    std::string spare_1;
     std::string ord_date; // the callers put the merchant order date here
     std::string ord_seq;  // from bonus_check
     std::string user_id;  // from the member-information reply
-    std::string spare2;
-    std::string spare3;
+    std::string spare_2;
+    std::string spare_3;
 };
 
 struct OrderBonusReply {
     std::string result_code; // "0000" success
     std::string result_desc;
-    std::string spare1;
-    std::string spare2;
+    std::string spare_1;
+    std::string spare_2;
 };
 
 extern BonusCheckRequest g_bonusCheckReq;

@@ -23,25 +23,25 @@ struct InvoiceCheckReply {
     std::string result_desc;
     std::string ord_id;   // order id under which the invoice is applied for
     std::string req_flag; // "1": an invoice can be applied for; "0": it cannot
-    std::string spare1;
-    std::string spare2;
+    std::string spare_1;
+    std::string spare_2;
 };
 
 // What trans_invoice_apply sends: ord_id and mobile only.
 struct InvoiceApplyRequest {
-    std::string spare1;
+    std::string spare_1;
     std::string ord_id; // from the invoice check
     std::string mobile; // the customer's mobile number as typed
-    std::string spare2;
-    std::string spare3;
+    std::string spare_2;
+    std::string spare_3;
 };
 
 struct InvoiceApplyReply {
     std::string return_info;
     std::string result_code; // "0000" success
     std::string result_desc;
-    std::string spare1;
-    std::string spare2;
+    std::string spare_1;
+    std::string spare_2;
 };
 
 extern InvoiceCheckRequest g_invoiceCheckReq;

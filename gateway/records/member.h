@@ -7,11 +7,11 @@
 
 // Shared by trans_get_membership and trans_check_smscode_membership.
 struct MemberRequest {
-    std::string spare1;
+    std::string spare_1;
     std::string mer_id; // merchant id of the running order
     std::string acc_no; // member card information, or the mobile number for an SMS code
-    std::string spare2;
-    std::string spare3;
+    std::string spare_2;
+    std::string spare_3;
 };
 
 struct MemberInfoReply {
@@ -20,15 +20,15 @@ struct MemberInfoReply {
     std::string member_info; // display text, shown unchanged
     std::string user_id;     // sent by the order-bonus request
     std::string member_real_name;
-    std::string spare1;
-    std::string spare2;
+    std::string spare_1;
+    std::string spare_2;
 };
 
 struct SmsCodeReply {
     std::string result_code; // "0000" success
     std::string result_desc;
-    std::string spare1;
-    std::string spare2;
+    std::string spare_1;
+    std::string spare_2;
 };
 
 extern MemberRequest g_memberReq;

@@ -203,7 +203,7 @@ std::vector<OperationCase> operation_cases() {
             InvoiceApplyRequest request;
             request.ord_id = m.at("ordId");
             request.mobile = m.at("mobile");
-            request.spare1 = "never sent";
+            request.spare_1 = "never sent";
             return client.trans_invoice_apply(request, &g_invoiceApplyResp);
         },
         {{"returnInfo", &g_invoiceApplyResp.return_info, &g_hostInvoiceApplyResp.returnInfo},
@@ -264,7 +264,7 @@ std::vector<OperationCase> operation_cases() {
             request.ord_date = m.at("ordDate");
             request.ord_seq = m.at("ordSeq");
             request.user_id = m.at("userId");
-            request.spare2 = "never sent";
+            request.spare_2 = "never sent";
             return client.order_bonus(request, &g_orderBonusResp);
         },
         {{"resultCode", &g_orderBonusResp.result_code, nullptr},
@@ -288,7 +288,7 @@ std::vector<OperationCase> operation_cases() {
             MemberRequest request;
             request.mer_id = m.at("merId");
             request.acc_no = m.at("accNo");
-            request.spare1 = "never sent";
+            request.spare_1 = "never sent";
             return client.trans_get_membership(request, &g_memberInfoResp);
         },
         {{"resultCode", &g_memberInfoResp.result_code, nullptr},
