@@ -33,8 +33,7 @@ public:
     const std::vector<ConfigEntry>& entries() const { return entries_; }
 
 private:
-    void take_line(std::string line, bool has_break, const std::string& name,
-                   size_t line_number);
+    void take_line(std::string line, bool has_break, const std::string& name, size_t line_number);
 
     std::vector<ConfigEntry> entries_;
 };

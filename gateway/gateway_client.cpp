@@ -53,9 +53,8 @@ bool opens_for_reading(const std::string& path) {
 }
 
 bool is_complete(const ClientConfig& config) {
-    return !config.mer_ids.empty() && !config.product_id.empty() &&
-           !config.version_id.empty() && !config.device_type.empty() &&
-           !config.sign_type.empty() && !config.server_url.empty();
+    return !config.mer_ids.empty() && !config.product_id.empty() && !config.version_id.empty() &&
+           !config.device_type.empty() && !config.sign_type.empty() && !config.server_url.empty();
 }
 
 } // namespace
@@ -120,7 +119,8 @@ bool GatewayClient::check_merchant_key_file(const std::string& mer_id) {
         private_key_path.clear();
     }
     if (!found) {
-        show_message_box_hooked(gbk_text("配置错误"), gbk_text("该商户号缺少私钥文件，请联系管理员"));
+        show_message_box_hooked(gbk_text("配置错误"),
+                                gbk_text("该商户号缺少私钥文件，请联系管理员"));
     }
     return found;
 }

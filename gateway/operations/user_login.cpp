@@ -32,7 +32,7 @@ constexpr const char* kSendLabel = "Send user_login request:";
 constexpr const char* kReceiveLabel = "Get user_login response:";
 
 // The members that enter the reply check only when not empty; the three keys as received.
-constexpr const char* kCheckMembers[] = {"signType", "macKey",      "pinKey",     "token",
+constexpr const char* kCheckMembers[] = {"signType",  "macKey",      "pinKey",     "token",
                                          "secretKey", "invalidTime", "gateTypeMap"};
 
 // What a "0000" reply hands out; kept only once the reply passed its check.
@@ -130,8 +130,7 @@ bool reply_verifies(const GatewayClient& client, const ReplyLocals& reply, bool 
 
 } // namespace
 
-std::optional<std::string> GatewayClient::take_key_field(const Json::Value& reply,
-                                                         const char* name,
+std::optional<std::string> GatewayClient::take_key_field(const Json::Value& reply, const char* name,
                                                          const std::string& sign_type) const {
     const std::string text = json_string_or_empty(reply, name);
     std::string value;
@@ -155,7 +154,8 @@ int GatewayClient::user_login(LoginRequest request, LoginReply* reply) {
         Json::Value body = build_request(*this, request);
         if (!sign_request(*this, body)) {
             // Unsigned it could only be refused; the merchant's key file is the cause.
-            write_log(gbk_text("签到失败:请求签名失败，请检查商户私钥文件") + private_key_path, kError);
+            write_log(gbk_text("签到失败:请求签名失败，请检查商户私钥文件") + private_key_path,
+                      kError);
             return fail_sign_in(reply);
         }
         std::string reply_bytes;
@@ -172,8 +172,7 @@ int GatewayClient::user_login(LoginRequest request, LoginReply* reply) {
             return fail_sign_in(reply);
         }
         std::string result_code_utf8;
-        const bool code_is_text =
-            json_string_member(locals.json(), "resultCode", result_code_utf8);
+        const bool code_is_text = json_string_member(locals.json(), "resultCode", result_code_utf8);
         const bool code_is_success = code_is_text && result_code_utf8 == "0000";
 
         LoginGrant grant;

@@ -32,8 +32,8 @@ struct LoginReply {
 // One gateway (payment method) of the sign-in reply.
 struct GateInfo {
     std::string gate_id;
-    std::string gate_name; // local code page
-    std::string gate_logo; // URL of the logo picture
+    std::string gate_name;       // local code page
+    std::string gate_logo;       // URL of the logo picture
     std::string gate_check_rule; // regular expression a scanned code matches as a whole
     std::string show_type;
 };

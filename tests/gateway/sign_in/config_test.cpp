@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, ConfigLineTest,
     ::testing::Values(
         // "=" inside the value stays in it; only the first one splits.
-        LineCase{"EqualsInValue", "server_url=http://h/p?a=b&c=d\n",
+        LineCase{"EqualsInValue",
+                 "server_url=http://h/p?a=b&c=d\n",
                  {{"server_url", "http://h/p?a=b&c=d"}}},
         // Blanks belong to key and value; nothing is trimmed.
         LineCase{"NothingTrimmed", " k = v \n", {{" k ", " v "}}},
@@ -91,15 +92,16 @@ INSTANTIATE_TEST_SUITE_P(
         // A zero byte ends the line's text, as in the C line reader.
         LineCase{"ZeroByteEndsLine", std::string("a=1\0junk\nb=2\n", 13), {{"a", "1"}, {"b", "2"}}},
         // The limits: a key of 99 and a value of 1999 bytes fit (a 2099-byte line) ...
-        LineCase{"LongestLine", repeat('k', 99) + "=" + repeat('v', 1999) + "\n",
+        LineCase{"LongestLine",
+                 repeat('k', 99) + "=" + repeat('v', 1999) + "\n",
                  {{repeat('k', 99), repeat('v', 1999)}}},
         // ... one byte more in key or value loses the line ...
         LineCase{"KeyTooLong", repeat('k', 100) + "=v\nb=2\n", {{"b", "2"}}},
         LineCase{"ValueTooLong", "a=" + repeat('v', 2000) + "\nb=2\n", {{"b", "2"}}},
         // ... and a line longer than the buffer is skipped whole: its tail, which the
         // piecewise reader would take for a line, sets nothing.
-        LineCase{"OverlongLineSkippedWhole", repeat('x', 2099) + "mer_id=EVIL\nb=2\n",
-                 {{"b", "2"}}}),
+        LineCase{
+            "OverlongLineSkippedWhole", repeat('x', 2099) + "mer_id=EVIL\nb=2\n", {{"b", "2"}}}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 TEST_F(ConfigTest, SkippedLongLinesAreLogged) {
@@ -136,16 +138,15 @@ TEST_P(MerchantIdTest, SplitsTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, MerchantIdTest,
-    ::testing::Values(
-        MerchantIdCase{"One", "M01", {"M01"}},
-        // A trailing comma adds nothing.
-        MerchantIdCase{"TrailingComma", "M01,M02,", {"M01", "M02"}},
-        // Two commas in a row give an empty id between their neighbours.
-        MerchantIdCase{"DoubleComma", "M01,,M02", {"M01", "", "M02"}},
-        MerchantIdCase{"LeadingComma", ",M01", {"", "M01"}},
-        // An empty value is one empty id, and the configuration counts as having ids.
-        MerchantIdCase{"Empty", "", {""}},
-        MerchantIdCase{"BlanksKept", " M01 , M02", {" M01 ", " M02"}}),
+    ::testing::Values(MerchantIdCase{"One", "M01", {"M01"}},
+                      // A trailing comma adds nothing.
+                      MerchantIdCase{"TrailingComma", "M01,M02,", {"M01", "M02"}},
+                      // Two commas in a row give an empty id between their neighbours.
+                      MerchantIdCase{"DoubleComma", "M01,,M02", {"M01", "", "M02"}},
+                      MerchantIdCase{"LeadingComma", ",M01", {"", "M01"}},
+                      // An empty value is one empty id, and the configuration counts as having ids.
+                      MerchantIdCase{"Empty", "", {""}},
+                      MerchantIdCase{"BlanksKept", " M01 , M02", {" M01 ", " M02"}}),
     [](const ::testing::TestParamInfo<MerchantIdCase>& info) { return info.param.name; });
 
 TEST_F(ConfigTest, ReadsEveryKeyOfItsFile) {
@@ -293,8 +294,7 @@ TEST_F(ConfigTest, UnsafeMerchantIdsAreRefused) {
     ProgramFolder::write("a..b_pri.pem", "key");
     ProgramFolder::write("sub\\M01_pri.pem", "key");
     const std::vector<std::string> ids = {
-        "", "sub/M01", "../" + folder + "/M01", "..", "a..b", "sub\\M01",
-        std::string("M01\0x", 5),
+        "", "sub/M01", "../" + folder + "/M01", "..", "a..b", "sub\\M01", std::string("M01\0x", 5),
     };
     for (const std::string& id : ids) {
         SCOPED_TRACE("id \"" + id + "\"");

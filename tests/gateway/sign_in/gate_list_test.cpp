@@ -43,8 +43,9 @@ void PrintTo(const GateListCase& row, std::ostream* out) {
 
 const std::string kAlipay = "{\"gateId\":\"0001\",\"gateName\":\"\\u652f\\u4ed8\\u5b9d\","
                             "\"gateLogo\":\"http://h/1.jpg\",\"gateCheckRule\":\"^28\\\\d{14}$\"}";
-const std::string kWechat = "{\"gateId\":\"0002\",\"gateName\":\"WeChat\","
-                            "\"gateLogo\":\"http://h/2.jpg\",\"gateCheckRule\":\"^1[0-5]\\\\d{16}$\"}";
+const std::string kWechat =
+    "{\"gateId\":\"0002\",\"gateName\":\"WeChat\","
+    "\"gateLogo\":\"http://h/2.jpg\",\"gateCheckRule\":\"^1[0-5]\\\\d{16}$\"}";
 const std::string kCash = "{\"gateId\":\"0025\",\"gateName\":\"\\u73b0\\u91d1\"}";
 
 class GateListTest : public ::testing::TestWithParam<GateListCase> {};
@@ -75,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "[" + entry("01", "[" + kAlipay + "," + kWechat + "]") + "," +
                          entry("02", "[" + kCash + "]") + "]",
                      {kAlipayInfo, kWechatInfo, {"0025", gbk_text("现金"), "", "", "02"}}},
-        GateListCase{"NullMap", "null", {}},
-        GateListCase{"EmptyText", "", {}},
+        GateListCase{"NullMap", "null", {}}, GateListCase{"EmptyText", "", {}},
         GateListCase{"NotJson", "[{", {}},
         GateListCase{"ObjectNotArray", entry("01", "[" + kAlipay + "]"), {}},
         // An entry whose gateList is an array value instead of a text is passed over.
@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                          entry("02", "[" + kWechat + "]") + "]",
                      {{"0002", "WeChat", "http://h/2.jpg", "^1[0-5]\\d{16}$", "02"}}},
         GateListCase{"ShowTypeNotText",
-                     "[{\"showType\":1,\"gateList\":" + quoted("[" + kAlipay + "]") + "}]", {}},
+                     "[{\"showType\":1,\"gateList\":" + quoted("[" + kAlipay + "]") + "}]",
+                     {}},
         GateListCase{"GateListNull", "[" + entry("01", "null") + "]", {}},
         GateListCase{"GateListNotJson",
                      "[" + entry("01", "{{") + "," + entry("01", "[" + kAlipay + "]") + "]",
@@ -95,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "[" + entry("01", "[{\"gateId\":\"0003\"}," + kAlipay + "]") + "]",
                      {kAlipayInfo}},
         GateListCase{"GateIdNumber",
-                     "[" + entry("01", "[{\"gateId\":3,\"gateName\":\"x\"},7,\"s\"]") + "]", {}},
+                     "[" + entry("01", "[{\"gateId\":3,\"gateName\":\"x\"},7,\"s\"]") + "]",
+                     {}},
         GateListCase{"LogoNotText",
                      "[" + entry("01", "[{\"gateId\":\"9\",\"gateName\":\"n\",\"gateLogo\":5}]") +
                          "]",
@@ -169,9 +171,9 @@ TEST(GateIdTest, OnlyPlainFileNamesGetAPicture) {
     for (const char* id : {"0001", "0025", "a.b", ".hidden", "abc-_~"}) {
         EXPECT_TRUE(is_plain_gate_id(id)) << id;
     }
-    for (const std::string& id : {std::string(""), std::string("a/b"), std::string("a\\b"),
-                                 std::string("C:x"), std::string(".."), std::string("../x"),
-                                 std::string("x..y"), std::string("0001\0x", 6)}) {
+    for (const std::string& id :
+         {std::string(""), std::string("a/b"), std::string("a\\b"), std::string("C:x"),
+          std::string(".."), std::string("../x"), std::string("x..y"), std::string("0001\0x", 6)}) {
         EXPECT_FALSE(is_plain_gate_id(id)) << id;
     }
 }

@@ -89,7 +89,8 @@ protected:
         std::vector<std::string> expected;
         for (const std::string& id : kGateIds) {
             expected.push_back(id + ".jpg");
-            EXPECT_EQ(ProgramFolder::read("pic/" + id + ".jpg"), FakeGateway::logo_bytes(id + ".jpg"))
+            EXPECT_EQ(ProgramFolder::read("pic/" + id + ".jpg"),
+                      FakeGateway::logo_bytes(id + ".jpg"))
                 << id;
         }
         expected.push_back("logo.tmp");
@@ -232,9 +233,9 @@ struct FailureCase {
     const char* name;
     std::function<void(FakeGateway&)> script;
     int result;
-    const char* result_code;      // g_loginResp.result_code afterwards
-    size_t gates;                 // g_gateList entries afterwards
-    const char* log_line;         // a line the failure leaves ("" for none to check)
+    const char* result_code; // g_loginResp.result_code afterwards
+    size_t gates;            // g_gateList entries afterwards
+    const char* log_line;    // a line the failure leaves ("" for none to check)
 };
 
 void PrintTo(const FailureCase& row, std::ostream* out) {
@@ -274,43 +275,44 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, SignInFailureTest,
     ::testing::Values(
         // Signed with a key the client does not know: the server key is wrong.
-        FailureCase{"WrongServerKey", [](FakeGateway& s) {
-                        s.push_reply("/user_login", Reply().sign(SignMode::kOtherKey));
-                    },
-                    0, "", 0, "VEMTORA_LOG_ERROR 签到失败:本地验签失败"},
-        FailureCase{"WrongSignature", [](FakeGateway& s) {
-                        s.push_reply("/user_login", Reply().sign(SignMode::kWrong));
-                    },
-                    0, "", 0, "签到失败:本地验签失败"},
-        FailureCase{"NoSignature", [](FakeGateway& s) {
-                        s.push_reply("/user_login", Reply().sign(SignMode::kOmit));
-                    },
-                    0, "", 0, "签到失败:本地验签失败"},
+        FailureCase{
+            "WrongServerKey",
+            [](FakeGateway& s) { s.push_reply("/user_login", Reply().sign(SignMode::kOtherKey)); },
+            0, "", 0, "VEMTORA_LOG_ERROR 签到失败:本地验签失败"},
+        FailureCase{
+            "WrongSignature",
+            [](FakeGateway& s) { s.push_reply("/user_login", Reply().sign(SignMode::kWrong)); }, 0,
+            "", 0, "签到失败:本地验签失败"},
+        FailureCase{
+            "NoSignature",
+            [](FakeGateway& s) { s.push_reply("/user_login", Reply().sign(SignMode::kOmit)); }, 0,
+            "", 0, "签到失败:本地验签失败"},
         // A refusal the server signed is accepted: only its code and text are written.
-        FailureCase{"RefusedByTheServer", [](FakeGateway& s) {
+        FailureCase{"RefusedByTheServer",
+                    [](FakeGateway& s) {
                         s.push_reply("/user_login", Reply::result("1001", "商户未开通"));
                     },
                     1, "1001", 0, ""},
         // A result code that is no text is checked without a signature and fails.
-        FailureCase{"ResultCodeNumber", [](FakeGateway& s) {
-                        s.push_reply("/user_login", Reply().set_value("resultCode", 0));
-                    },
-                    0, "", 0, "签到失败:本地验签失败"},
-        FailureCase{"ReplyNotJson", [](FakeGateway& s) {
-                        s.push_reply("/user_login", Reply::raw("<html>busy</html>"));
-                    },
-                    0, "", 0, "VEMTORA_LOG_ERROR 签到数据解析失败"},
-        FailureCase{"ReplyArray", [](FakeGateway& s) {
-                        s.push_reply("/user_login", Reply::raw("[\"0000\"]"));
-                    },
+        FailureCase{
+            "ResultCodeNumber",
+            [](FakeGateway& s) { s.push_reply("/user_login", Reply().set_value("resultCode", 0)); },
+            0, "", 0, "签到失败:本地验签失败"},
+        FailureCase{
+            "ReplyNotJson",
+            [](FakeGateway& s) { s.push_reply("/user_login", Reply::raw("<html>busy</html>")); }, 0,
+            "", 0, "VEMTORA_LOG_ERROR 签到数据解析失败"},
+        FailureCase{"ReplyArray",
+                    [](FakeGateway& s) { s.push_reply("/user_login", Reply::raw("[\"0000\"]")); },
                     0, "", 0, "签到数据解析失败"},
         // A correctly signed "0000" reply whose key does not decrypt gives no key at all.
-        FailureCase{"KeyDoesNotDecrypt", [](FakeGateway& s) {
-                        s.push_reply("/user_login", Reply().set("pinKey", "AAAA"));
-                    },
-                    0, "", 0, "VEMTORA_LOG_ERROR 签到失败:密钥解密失败"},
+        FailureCase{
+            "KeyDoesNotDecrypt",
+            [](FakeGateway& s) { s.push_reply("/user_login", Reply().set("pinKey", "AAAA")); }, 0,
+            "", 0, "VEMTORA_LOG_ERROR 签到失败:密钥解密失败"},
         // No answer within the time-out: nothing of a reply, so the good gateways stay.
-        FailureCase{"ServerDoesNotAnswer", [](FakeGateway& s) {
+        FailureCase{"ServerDoesNotAnswer",
+                    [](FakeGateway& s) {
                         setenv("VEMTORA_HTTP_TIMEOUT_MS", "1000", 1);
                         s.push_reply("/user_login", Reply().delay(std::chrono::milliseconds(4000)));
                     },
@@ -373,9 +375,9 @@ TEST_F(SignInTest, LogoServerFailingHalfWayLeavesNoLogoList) {
     server_.set_logo_fault("0002.jpg", LogoFault::kCut, 1);
     ASSERT_EQ(sign_in(), 1);
     EXPECT_EQ(ProgramFolder::files_in("pic"), (std::vector<std::string>{"0001.jpg", "0003.jpg"}));
-    EXPECT_TRUE(contains(ProgramFolder::log_text(),
-                         "VEMTORA_LOG_ERROR Fail to download picture file: " +
-                             ProgramFolder::path("pic/0002.jpg")));
+    EXPECT_TRUE(
+        contains(ProgramFolder::log_text(), "VEMTORA_LOG_ERROR Fail to download picture file: " +
+                                                ProgramFolder::path("pic/0002.jpg")));
     // The next sign-in downloads every logo again.
     ASSERT_EQ(sign_in(), 1);
     EXPECT_EQ(server_.logo_requests().size(), 6u);
@@ -387,9 +389,9 @@ TEST_F(SignInTest, LogoServerFailingHalfWayLeavesNoLogoList) {
 struct LogoCase {
     const char* name;
     std::string gate_id;
-    std::string gate_logo;         // "{base}" is the listener's URL
+    std::string gate_logo; // "{base}" is the listener's URL
     std::function<void(FakeGateway&)> fault;
-    bool list_written;             // gates that get no picture on purpose do not block it
+    bool list_written; // gates that get no picture on purpose do not block it
 };
 
 void PrintTo(const LogoCase& row, std::ostream* out) {
