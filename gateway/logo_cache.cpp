@@ -7,7 +7,7 @@
 
 namespace {
 
-// The design reads the first line into a buffer of this size.
+// The first line is read into a buffer of this size, its terminating zero included.
 constexpr size_t kLogoLineBuffer = 10240;
 
 std::string logo_folder() {
@@ -37,7 +37,7 @@ int logo_list_unchanged(const std::string& logo_list) {
         return 0;
     }
     // The first line with its line break, as a line reader gives it. One that does not fit
-    // the design's buffer never counts as unchanged (rather than comparing a cut piece).
+    // that buffer never counts as unchanged (rather than comparing a cut piece).
     const size_t line_break = content.find('\n');
     const std::string line =
         line_break == std::string::npos ? content : content.substr(0, line_break + 1);

@@ -111,8 +111,8 @@ Json::Value check_object(const ReplyLocals& reply, bool code_is_success) {
 }
 
 // The server's RSA signature over the check sign string in UTF-8. The sign string goes to
-// the log with the keys masked, at the information level followed by a blank, as the
-// design's log readers expect.
+// the log with the keys masked, at the information level followed by a blank (the line
+// thus shows two blanks before it, which log readers look for).
 bool reply_verifies(const GatewayClient& client, const ReplyLocals& reply, bool code_is_text,
                     bool code_is_success) {
     const Json::Value check = check_object(reply, code_is_success);
@@ -149,83 +149,101 @@ std::optional<std::string> GatewayClient::take_key_field(const Json::Value& repl
     return value;
 }
 
+namespace {
+
+LoginGrant read_grant(const GatewayClient& client, const ReplyLocals& locals) {
+    LoginGrant grant;
+    const std::string reply_sign_type = locals.get("signType");
+    grant.mbr_has_open = locals.get("mbrHasOpen");
+    grant.token = locals.get("token");
+    grant.invalid_time = locals.get("invalidTime");
+    grant.mac_key = client.take_key_field(locals.json(), "macKey", reply_sign_type);
+    grant.secret_key = client.take_key_field(locals.json(), "secretKey", reply_sign_type);
+    grant.pin_key = client.take_key_field(locals.json(), "pinKey", reply_sign_type);
+    std::string gate_type_map;
+    if (json_string_member(locals.json(), "gateTypeMap", gate_type_map)) {
+        grant.gates = parse_gate_type_map(gate_type_map);
+    }
+    return grant;
+}
+
+// The client's fields, then the reply record with its result code last, then the list.
+void store_grant(GatewayClient& client, LoginGrant& grant, const ReplyLocals& locals,
+                 LoginReply* reply) {
+    client.mac_key = *grant.mac_key;
+    client.token = grant.token;
+    client.secret_key = *grant.secret_key;
+    client.invalid_time = grant.invalid_time;
+    client.pin_key = *grant.pin_key;
+
+    reply->result_desc = locals.get("resultDesc");
+    reply->mac_key = client.mac_key;
+    reply->pin_key = client.pin_key;
+    reply->invalid_time = client.invalid_time;
+    reply->secret_key = client.secret_key;
+    reply->token = client.token;
+    reply->mbr_has_open = grant.mbr_has_open;
+    reply->result_code = locals.get("resultCode");
+    g_gateList = std::move(grant.gates);
+}
+
+int sign_in(GatewayClient& client, const LoginRequest& request, LoginReply* reply) {
+    Json::Value body = build_request(client, request);
+    if (!sign_request(client, body)) {
+        // Unsigned it could only be refused; the merchant's key file is the cause.
+        write_log(gbk_text("签到失败:请求签名失败，请检查商户私钥文件") + client.private_key_path,
+                  kError);
+        return fail_sign_in(reply);
+    }
+    std::string reply_bytes;
+    if (post_request(client, body, reply_bytes) != 1) {
+        return fail_sign_in(reply);
+    }
+    // A reply arrived: the gateways of an earlier sign-in are no longer current.
+    g_gateList.clear();
+
+    static const std::string parse_failure = gbk_text("签到数据解析失败");
+    const OperationTexts texts{kPath, kSendLabel, kReceiveLabel, parse_failure.c_str(), ""};
+    ReplyLocals locals;
+    if (envelope_parse(texts, reply_bytes, locals) != 1) {
+        return fail_sign_in(reply);
+    }
+    std::string result_code;
+    const bool code_is_text = json_string_member(locals.json(), "resultCode", result_code);
+    const bool code_is_success = code_is_text && result_code == "0000";
+    LoginGrant grant;
+    if (code_is_success) {
+        grant = read_grant(client, locals);
+    }
+
+    if (client.config.sign_type == "YES" &&
+        !reply_verifies(client, locals, code_is_text, code_is_success)) {
+        write_log(gbk_text("签到失败:本地验签失败"), kError);
+        return fail_sign_in(reply);
+    }
+    if (!code_is_success) {
+        reply->result_code = locals.get("resultCode");
+        reply->result_desc = locals.get("resultDesc");
+        return 1;
+    }
+    if (!grant.mac_key || !grant.secret_key || !grant.pin_key) {
+        // Kept empty, a key would encrypt passwords and order lines under zero bytes.
+        write_log(gbk_text("签到失败:密钥解密失败"), kError);
+        return fail_sign_in(reply);
+    }
+    store_grant(client, grant, locals, reply);
+    refresh_logo_cache(g_gateList);
+    return 1;
+}
+
+} // namespace
+
 int GatewayClient::user_login(LoginRequest request, LoginReply* reply) {
     try {
-        Json::Value body = build_request(*this, request);
-        if (!sign_request(*this, body)) {
-            // Unsigned it could only be refused; the merchant's key file is the cause.
-            write_log(gbk_text("签到失败:请求签名失败，请检查商户私钥文件") + private_key_path,
-                      kError);
-            return fail_sign_in(reply);
-        }
-        std::string reply_bytes;
-        if (post_request(*this, body, reply_bytes) != 1) {
-            return fail_sign_in(reply);
-        }
-        // A reply arrived: the gateways of an earlier sign-in are no longer current.
-        g_gateList.clear();
-
-        static const std::string parse_failure = gbk_text("签到数据解析失败");
-        const OperationTexts texts{kPath, kSendLabel, kReceiveLabel, parse_failure.c_str(), ""};
-        ReplyLocals locals;
-        if (envelope_parse(texts, reply_bytes, locals) != 1) {
-            return fail_sign_in(reply);
-        }
-        std::string result_code_utf8;
-        const bool code_is_text = json_string_member(locals.json(), "resultCode", result_code_utf8);
-        const bool code_is_success = code_is_text && result_code_utf8 == "0000";
-
-        LoginGrant grant;
-        if (code_is_success) {
-            const std::string reply_sign_type = locals.get("signType");
-            grant.mbr_has_open = locals.get("mbrHasOpen");
-            grant.token = locals.get("token");
-            grant.invalid_time = locals.get("invalidTime");
-            grant.mac_key = take_key_field(locals.json(), "macKey", reply_sign_type);
-            grant.secret_key = take_key_field(locals.json(), "secretKey", reply_sign_type);
-            grant.pin_key = take_key_field(locals.json(), "pinKey", reply_sign_type);
-            std::string gate_type_map;
-            if (json_string_member(locals.json(), "gateTypeMap", gate_type_map)) {
-                grant.gates = parse_gate_type_map(gate_type_map);
-            }
-        }
-
-        if (config.sign_type == "YES" &&
-            !reply_verifies(*this, locals, code_is_text, code_is_success)) {
-            write_log(gbk_text("签到失败:本地验签失败"), kError);
-            return fail_sign_in(reply);
-        }
-        if (!code_is_success) {
-            reply->result_code = locals.get("resultCode");
-            reply->result_desc = locals.get("resultDesc");
-            return 1;
-        }
-        if (!grant.mac_key || !grant.secret_key || !grant.pin_key) {
-            // Kept empty, a key would encrypt passwords and order lines under zero bytes.
-            write_log(gbk_text("签到失败:密钥解密失败"), kError);
-            return fail_sign_in(reply);
-        }
-
-        mac_key = *grant.mac_key;
-        token = grant.token;
-        secret_key = *grant.secret_key;
-        invalid_time = grant.invalid_time;
-        pin_key = *grant.pin_key;
-
-        reply->result_desc = locals.get("resultDesc");
-        reply->mac_key = mac_key;
-        reply->pin_key = pin_key;
-        reply->invalid_time = invalid_time;
-        reply->secret_key = secret_key;
-        reply->token = token;
-        reply->mbr_has_open = grant.mbr_has_open;
-        reply->result_code = locals.get("resultCode");
-        g_gateList = std::move(grant.gates);
+        return sign_in(*this, request, reply);
     } catch (const std::exception& error) {
-        // Only allocation can throw here; the sign-in then simply did not happen.
+        // Only allocation can throw here, and this runs on a thread of its own.
         write_log(std::string("user_login: ") + error.what(), kError);
         return fail_sign_in(reply);
     }
-    refresh_logo_cache(g_gateList);
-    return 1;
 }
