@@ -1,5 +1,6 @@
 #include "gateway/envelope.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -117,24 +118,53 @@ bool sign_string_of(const Json::Value& object, std::string& out) {
     return object.isObject() && append_sign_string(object, out);
 }
 
-bool has_masked_member(const Json::Value& object) {
-    for (const MaskedMember& m : kMaskedMembers) {
-        if (object.isMember(m.name)) {
-            return true;
+// The check object as name/value pairs: the sign string comes straight from them, in the
+// order jsoncpp keeps an object's members (ascending bytes of the names, a later member of
+// the same name replacing an earlier one).
+class CheckPairs {
+public:
+    void add(const char* name, std::string value) {
+        const auto at = std::lower_bound(
+            pairs_.begin(), pairs_.end(), name,
+            [](const Pair& p, const char* n) { return std::strcmp(p.name, n) < 0; });
+        if (at != pairs_.end() && std::strcmp(at->name, name) == 0) {
+            at->value = std::move(value);
+            return;
         }
+        const MaskedMember* mask = masked_member(name, std::strlen(name));
+        masked_ = masked_ || mask;
+        pairs_.insert(at, Pair{name, std::move(value), mask});
     }
-    return false;
-}
+    bool masked() const { return masked_; }
+    std::string sign_string(bool mask) const {
+        std::string out;
+        for (const Pair& p : pairs_) {
+            if (!out.empty()) {
+                out += '&';
+            }
+            out += p.name;
+            out += '=';
+            out += mask && p.mask ? masked_value(*p.mask, p.value) : p.value;
+        }
+        return out;
+    }
+    Json::Value object() const {
+        Json::Value object(Json::objectValue);
+        for (const Pair& p : pairs_) {
+            object[p.name] = p.value;
+        }
+        return object;
+    }
 
-// The sign string of an object as a log line shows it: masked, in the local code page.
-std::string logged_sign_string(const Json::Value& object, const std::string& sign_string) {
-    if (!has_masked_member(object)) {
-        return to_gbk(sign_string);
-    }
-    std::string masked;
-    sign_string_of(envelope_mask_members(object), masked);
-    return to_gbk(masked);
-}
+private:
+    struct Pair {
+        const char* name;
+        std::string value;
+        const MaskedMember* mask;
+    };
+    std::vector<Pair> pairs_;
+    bool masked_ = false;
+};
 
 bool all_members_are_strings(const Json::Value& object) {
     for (const Json::Value& value : object) {
@@ -299,23 +329,22 @@ int envelope_check(const GatewayClient& client, const OperationTexts& texts,
     }
     try {
         // Over the UTF-8 values as received: the server's MAC is over those bytes.
-        Json::Value check(Json::objectValue);
-        check["resultCode"] = reply.utf8("resultCode");
-        check["resultDesc"] = reply.utf8("resultDesc");
+        CheckPairs check;
+        check.add("resultCode", reply.utf8("resultCode"));
+        check.add("resultDesc", reply.utf8("resultDesc"));
         for (const CheckMember& member : check_members) {
             std::string value = reply.utf8(member.name);
             if (member.always || !value.empty()) {
-                check[member.name] = std::move(value);
+                check.add(member.name, std::move(value));
             }
         }
-        std::string sign_string;
-        sign_string_of(check, sign_string);
+        const std::string sign_string = check.sign_string(false);
 
         if (texts.check_object_label) {
-            write_log(to_gbk(json_styled_write(envelope_mask_members(check))),
+            write_log(to_gbk(json_styled_write(envelope_mask_members(check.object()))),
                       texts.check_object_label);
         }
-        const std::string logged = logged_sign_string(check, sign_string);
+        const std::string logged = to_gbk(check.masked() ? check.sign_string(true) : sign_string);
         if (texts.to_be_verify_label) {
             write_log(logged, texts.to_be_verify_label);
         }
