@@ -30,9 +30,12 @@ struct MaskedMember {
     Mask mask;
 };
 constexpr MaskedMember kMaskedMembers[] = {
-    {"payPwd", Mask::kAll},     {"token", Mask::kAll},
-    {"macKey", Mask::kAll},     {"pinKey", Mask::kAll},
-    {"secretKey", Mask::kAll},  {"payAccount", Mask::kAll},
+    {"payPwd", Mask::kAll},
+    {"token", Mask::kAll},
+    {"macKey", Mask::kAll},
+    {"pinKey", Mask::kAll},
+    {"secretKey", Mask::kAll},
+    {"payAccount", Mask::kAll},
     {"accId", Mask::kKeepLastFour},  // scanned payment code or card number
     {"accNo", Mask::kKeepLastFour},  // member card
     {"certNo", Mask::kKeepLastFour}, // ID or card number
@@ -100,9 +103,13 @@ bool append_sign_string(const Json::Value& object, std::string& out) {
             }
             break;
         }
-        case Json::nullValue: break;
-        case Json::booleanValue: out += value.asBool() ? "true" : "false"; break;
-        default: return false;
+        case Json::nullValue:
+            break;
+        case Json::booleanValue:
+            out += value.asBool() ? "true" : "false";
+            break;
+        default:
+            return false;
         }
     }
     return true;
@@ -124,9 +131,10 @@ bool sign_string_of(const Json::Value& object, std::string& out) {
 class CheckPairs {
 public:
     void add(const char* name, std::string value) {
-        const auto at = std::lower_bound(
-            pairs_.begin(), pairs_.end(), name,
-            [](const Pair& p, const char* n) { return std::strcmp(p.name, n) < 0; });
+        const auto at =
+            std::lower_bound(pairs_.begin(), pairs_.end(), name, [](const Pair& p, const char* n) {
+                return std::strcmp(p.name, n) < 0;
+            });
         if (at != pairs_.end() && std::strcmp(at->name, name) == 0) {
             at->value = std::move(value);
             return;
@@ -200,16 +208,16 @@ size_t string_end(const std::string& text, size_t i) {
 }
 
 size_t skip_blanks(const std::string& text, size_t i) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
-                               text[i] == '\r')) {
+    while (i < text.size() &&
+           (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) {
         ++i;
     }
     return i;
 }
 
 bool ends_bare_value(char c) {
-    return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\t' || c == '\n' ||
-           c == '\r' || c == '"' || c == '{' || c == '[';
+    return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
+           c == '"' || c == '{' || c == '[';
 }
 
 } // namespace
@@ -357,8 +365,8 @@ int envelope_check(const GatewayClient& client, const OperationTexts& texts,
         const std::string remote = reply.utf8("signContent");
         if (remote.size() != local.size() ||
             CRYPTO_memcmp(remote.data(), local.data(), local.size()) != 0) {
-            write_log(std::string(texts.mismatch_prefix) + ": remote " +
-                          reply.get("signContent") + " VS local " + local,
+            write_log(std::string(texts.mismatch_prefix) + ": remote " + reply.get("signContent") +
+                          " VS local " + local,
                       kError);
             return 0;
         }
@@ -368,9 +376,8 @@ int envelope_check(const GatewayClient& client, const OperationTexts& texts,
     }
 }
 
-int envelope_exchange(const GatewayClient& client, const OperationTexts& texts,
-                      Json::Value request, const std::vector<CheckMember>& check_members,
-                      ReplyLocals& reply) {
+int envelope_exchange(const GatewayClient& client, const OperationTexts& texts, Json::Value request,
+                      const std::vector<CheckMember>& check_members, ReplyLocals& reply) {
     if (!envelope_sign_mac(client, request)) {
         write_log(std::string(texts.send_label) + " not sent: the request cannot be signed",
                   kError);
@@ -452,8 +459,7 @@ std::string envelope_mask_text(const std::string& json_text) {
         if (json_text[i] == '"') {
             const size_t value_end = string_end(json_text, i);
             const bool closed = value_end > i + 1 && json_text[value_end - 1] == '"';
-            const std::string value =
-                json_text.substr(i + 1, value_end - i - 1 - (closed ? 1 : 0));
+            const std::string value = json_text.substr(i + 1, value_end - i - 1 - (closed ? 1 : 0));
             out += '"';
             out += masked_value(*member, value);
             if (closed) {

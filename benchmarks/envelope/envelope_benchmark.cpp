@@ -28,22 +28,21 @@ const char* const kKeyText = "MDEyMzQ1Njc4OWFiY2RlZkZFRENCQTk4"; // Base64 of 24
 const char* const kMacKey = "Bench-MacKey-0001";
 
 // The members the pay reply's check covers, all optional.
-const char* const kPayCheckNames[] = {
-    "payResultCode", "ordSeq",   "ordDate",   "chnlSeq",  "payResultDesc", "ordStat",
-    "merId",         "merOrdId", "signType",  "merDepId", "merTermId",     "chnlDate",
-    "merOrdDate",    "addiInfo", "ordAmt",    "userId"};
+const char* const kPayCheckNames[] = {"payResultCode", "ordSeq",   "ordDate",   "chnlSeq",
+                                      "payResultDesc", "ordStat",  "merId",     "merOrdId",
+                                      "signType",      "merDepId", "merTermId", "chnlDate",
+                                      "merOrdDate",    "addiInfo", "ordAmt",    "userId"};
 // The 24 reply members the pay operation stores, and the 23 of the host answer.
 const char* const kPayStored[] = {
-    "resultCode", "resultDesc", "payResultCode", "payResultDesc", "merId",    "merOrdId",
-    "ordDate",    "ordSeq",     "chnlSeq",       "ordStat",       "merDepId", "merTermId",
-    "merOrdDate", "chnlDate",   "addiInfo",      "ordAmt",        "payDate",  "paySeq",
-    "params",     "mbrHasOpen", "addBonus",      "bonus",         "invoiceHasOpen",
-    "invoiceAmt"};
+    "resultCode", "resultDesc", "payResultCode", "payResultDesc", "merId",          "merOrdId",
+    "ordDate",    "ordSeq",     "chnlSeq",       "ordStat",       "merDepId",       "merTermId",
+    "merOrdDate", "chnlDate",   "addiInfo",      "ordAmt",        "payDate",        "paySeq",
+    "params",     "mbrHasOpen", "addBonus",      "bonus",         "invoiceHasOpen", "invoiceAmt"};
 const char* const kHostStored[] = {
-    "resultCode", "resultDesc", "merId",     "merDepId",   "merTermId", "merOrdDate",
-    "merOrdId",   "ordStat",    "payResultDesc", "ordDate", "ordSeq",   "chnlDate",
-    "chnlSeq",    "addiInfo",   "ordAmt",    "params",     "payDate",   "paySeq",
-    "mbrHasOpen", "addBonus",   "bonus",     "invoiceHasOpen", "invoiceAmt"};
+    "resultCode", "resultDesc", "merId",         "merDepId",       "merTermId", "merOrdDate",
+    "merOrdId",   "ordStat",    "payResultDesc", "ordDate",        "ordSeq",    "chnlDate",
+    "chnlSeq",    "addiInfo",   "ordAmt",        "params",         "payDate",   "paySeq",
+    "mbrHasOpen", "addBonus",   "bonus",         "invoiceHasOpen", "invoiceAmt"};
 
 std::string order_lines() {
     return gbk_text("[{\"itemId\":\"100234\",\"itemName\":\"阿莫西林胶囊\",\"itemType\":\"药品\","

@@ -18,11 +18,11 @@
 
 namespace {
 
-const OperationTexts kTexts{"/pay", "Send pay request:", "Get pay response:", "parse failure",
-                            "mismatch", "check object", "to be verified", "local mac"};
+const OperationTexts kTexts{"/pay",     "Send pay request:", "Get pay response:", "parse failure",
+                            "mismatch", "check object",      "to be verified",    "local mac"};
 
 const std::vector<CheckMember> kMembers = {
-    {"payResultCode", false}, {"ordStat", true}, {"chnlInfoList", false},
+    {"payResultCode", false}, {"ordStat", true},   {"chnlInfoList", false},
     {"termList", true},       {"signType", false}, {"resultCode", true},
 };
 

@@ -38,10 +38,10 @@ fakegw::Keys test_keys() {
 }
 
 const std::vector<CheckMember> kPayCheck = {
-    {"payResultCode", false}, {"ordSeq", false},     {"ordDate", false},  {"chnlSeq", false},
-    {"payResultDesc", false}, {"ordStat", false},    {"merId", false},    {"merOrdId", false},
-    {"signType", false},      {"merDepId", false},   {"merTermId", false}, {"chnlDate", false},
-    {"merOrdDate", false},    {"addiInfo", false},   {"ordAmt", false},   {"userId", false},
+    {"payResultCode", false}, {"ordSeq", false},   {"ordDate", false},   {"chnlSeq", false},
+    {"payResultDesc", false}, {"ordStat", false},  {"merId", false},     {"merOrdId", false},
+    {"signType", false},      {"merDepId", false}, {"merTermId", false}, {"chnlDate", false},
+    {"merOrdDate", false},    {"addiInfo", false}, {"ordAmt", false},    {"userId", false},
 };
 
 class EnvelopeServer : public ::testing::Test {
@@ -82,8 +82,8 @@ protected:
     static const OperationTexts& pay_texts() {
         static const std::string parse = gbk_text("支付数据解析失败");
         static const std::string mismatch = gbk_text("支付接口本地验签失败");
-        static const OperationTexts texts{"/pay", "Send pay request:", "Get pay response:",
-                                          parse.c_str(), mismatch.c_str()};
+        static const OperationTexts texts{
+            "/pay", "Send pay request:", "Get pay response:", parse.c_str(), mismatch.c_str()};
         return texts;
     }
 
@@ -117,8 +117,8 @@ protected:
 fakegw::FakeGateway* EnvelopeServer::server_ = nullptr;
 
 TEST_F(EnvelopeServer, ServerAcceptsTheRequestOverHttpAndHttps) {
-    for (const std::string& base : {server().https_url(), server().https_localhost_url(),
-                                    server().http_url()}) {
+    for (const std::string& base :
+         {server().https_url(), server().https_localhost_url(), server().http_url()}) {
         SCOPED_TRACE(base);
         server().clear_requests();
         const GatewayClient c = client(base);
@@ -159,8 +159,8 @@ TEST_F(EnvelopeServer, ServerAcceptsTheRequestOverHttpAndHttps) {
 }
 
 TEST_F(EnvelopeServer, WrongMacGivesZeroWithTheMismatchLine) {
-    for (SignMode mode : {SignMode::kWrong, SignMode::kOtherKey, SignMode::kOmit,
-                          SignMode::kEmpty, SignMode::kNumber}) {
+    for (SignMode mode : {SignMode::kWrong, SignMode::kOtherKey, SignMode::kOmit, SignMode::kEmpty,
+                          SignMode::kNumber}) {
         SCOPED_TRACE(static_cast<int>(mode));
         clear_log();
         server().push_reply("/pay", Reply().sign(mode));
@@ -185,8 +185,8 @@ TEST_F(EnvelopeServer, CheckRunsOnlyForSignTypeYesAndResultCode0000) {
         std::string result_code;
     } rows[] = {
         {"YES and 0000, wrong MAC", "YES", Reply().sign(SignMode::kWrong), 0, ""},
-        {"YES, other code, wrong MAC", "YES", Reply::result("1001", "余额不足").sign(SignMode::kWrong),
-         1, "1001"},
+        {"YES, other code, wrong MAC", "YES",
+         Reply::result("1001", "余额不足").sign(SignMode::kWrong), 1, "1001"},
         {"YES, other code, no MAC", "YES", Reply::result("1001", "余额不足").sign(SignMode::kOmit),
          1, "1001"},
         {"lower-case yes, 0000, wrong MAC", "yes", Reply().sign(SignMode::kWrong), 1, "0000"},
@@ -200,8 +200,7 @@ TEST_F(EnvelopeServer, CheckRunsOnlyForSignTypeYesAndResultCode0000) {
         server().push_reply("/pay", row.reply);
         const GatewayClient c = client(server().http_url(), row.sign_type);
         ReplyLocals reply;
-        EXPECT_EQ(envelope_exchange(c, pay_texts(), pay_request(c), kPayCheck, reply),
-                  row.result);
+        EXPECT_EQ(envelope_exchange(c, pay_texts(), pay_request(c), kPayCheck, reply), row.result);
         if (row.result == 1) {
             EXPECT_EQ(reply.get("resultCode"), row.result_code);
             EXPECT_EQ(log_text().find("VEMTORA_LOG_ERROR"), std::string::npos) << log_text();
@@ -222,11 +221,12 @@ TEST_F(EnvelopeServer, RepliesThatDoNotParseOrHaveWrongTypesNeverCrash) {
         {"number", Reply::raw("42"), 0},
         {"invalid bytes and zeros", Reply::raw(std::string("{\"a\":\"\xff\x00\xfe", 9)), 0},
         {"signContent a number", Reply().sign(SignMode::kNumber), 0},
-        {"members of other types", Reply()
-                                       .set_value("ordStat", Json::Value(Json::objectValue))
-                                       .set_value("merId", Json::Value(Json::arrayValue))
-                                       .set_value("ordAmt", Json::Value(1250))
-                                       .set_value("payResultDesc", Json::Value(true)),
+        {"members of other types",
+         Reply()
+             .set_value("ordStat", Json::Value(Json::objectValue))
+             .set_value("merId", Json::Value(Json::arrayValue))
+             .set_value("ordAmt", Json::Value(1250))
+             .set_value("payResultDesc", Json::Value(true)),
          1},
         {"JSON null", Reply::raw("null"), 1},
     };
@@ -236,8 +236,7 @@ TEST_F(EnvelopeServer, RepliesThatDoNotParseOrHaveWrongTypesNeverCrash) {
         server().push_reply("/pay", row.reply);
         const GatewayClient c = client(server().http_url());
         ReplyLocals reply;
-        EXPECT_EQ(envelope_exchange(c, pay_texts(), pay_request(c), kPayCheck, reply),
-                  row.result)
+        EXPECT_EQ(envelope_exchange(c, pay_texts(), pay_request(c), kPayCheck, reply), row.result)
             << log_text();
         EXPECT_TRUE(reply.json().isObject());
         for (const char* name : {"ordStat", "merId", "ordAmt", "payResultDesc"}) {
@@ -317,8 +316,7 @@ TEST_F(EnvelopeServer, ErrorStatusBodyIsTheReply) {
     server().set_reject_unverified(false); // a bare body, for the transport alone
     server().push_reply("/trans_query", Reply::raw("internal error").status(500));
     std::string body;
-    EXPECT_EQ(HttpClient("client").post(server().http_url() + "/trans_query", "{}", body),
-              kHttpOk);
+    EXPECT_EQ(HttpClient("client").post(server().http_url() + "/trans_query", "{}", body), kHttpOk);
     EXPECT_EQ(body, "internal error");
 }
 
@@ -377,10 +375,9 @@ TEST_F(EnvelopeServer, NoSecretInClearInTheLog) {
         cert["certNo"] = kCert;
         envelope_add_client_members(cert, c, kSignType);
         server().push_reply("/wanda_check_cert", Reply().set("shangbaoNo", "SB7700123456"));
-        EXPECT_EQ(envelope_exchange(c, cert_texts, cert, {{"isShangbaoNo", false},
-                                                          {"shangbaoNo", false},
-                                                          {"signType", false}},
-                                    reply),
+        EXPECT_EQ(envelope_exchange(
+                      c, cert_texts, cert,
+                      {{"isShangbaoNo", false}, {"shangbaoNo", false}, {"signType", false}}, reply),
                   1)
             << log_text();
         EXPECT_EQ(reply.get("shangbaoNo"), "SB7700123456");
