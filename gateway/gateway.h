@@ -10,6 +10,7 @@
 #include "gateway/http_client.h"
 #include "gateway/json_text.h"
 #include "gateway/logger.h"
+#include "gateway/map_service.h"
 #include "gateway/records/bankcard.h"
 #include "gateway/records/bonus.h"
 #include "gateway/records/cert.h"

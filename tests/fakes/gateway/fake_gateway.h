@@ -96,7 +96,7 @@ struct RecordedRequest {
     std::string target;
     std::string operation;  // the client's method name, e.g. "pay"
     std::string served;     // script, default, builtin, rejected, not_found, logo_<fault>
-    HeaderList headers;     // by name (the HTTP library does not keep their order)
+    HeaderList headers;     // in the order sent
     std::string body;       // raw bytes
     bool parsed = false;
     std::string parse_error;

@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
     std::vector<Listener> listeners;
     listeners.push_back(Listener{"http", std::make_unique<fakegw::CapturingServer>(), 0, {}});
     for (const TlsSpec& spec : tls) {
-        auto server = std::make_unique<httplib::SSLServer>(spec.cert.c_str(), spec.key.c_str());
+        auto server = std::make_unique<fakegw::CapturingServer>(spec.cert, spec.key);
         if (!server->is_valid()) {
             std::cerr << "fake_gateway: cannot use the certificate " << spec.cert << "\n";
             return 1;

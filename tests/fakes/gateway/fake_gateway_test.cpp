@@ -273,6 +273,19 @@ TEST_F(FakeGatewayTest, EncryptedMembersAreDecryptedAndGbkBytesKept) {
     EXPECT_TRUE(recorded.decrypt_errors.empty());
     EXPECT_TRUE(recorded.missing_members.empty());
 
+    // Long bodies pass although they are labelled as forms, over both schemes.
+    request["ordDetail"] = gateway_->des3_encrypt(std::string(30000, 'x'), kKeys.secret_key);
+    for (const std::string& url : {gateway_->http_url(), gateway_->https_url()}) {
+        SCOPED_TRACE(url);
+        PostResult result =
+            gateway_->post(url, "/pay", FakeGateway::mac_request(request, kKeys.mac_key));
+        EXPECT_EQ(result.status, 200);
+        recorded = gateway_->last_request("/pay");
+        EXPECT_TRUE(recorded.verified) << recorded.verify_error;
+        EXPECT_EQ(recorded.plain("ordDetail"), std::string(30000, 'x'));
+        EXPECT_EQ(recorded.header("Content-Type"), "application/x-www-form-urlencoded");
+    }
+
     // An empty detail is one block of padding.
     request["ordDetail"] = gateway_->des3_encrypt("", kKeys.secret_key);
     EXPECT_EQ(request["ordDetail"].size(), 12u);
@@ -643,6 +656,7 @@ std::string send_raw(int port, const std::string& request) {
     if (connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
         send(sock, request.data(), request.size(), MSG_NOSIGNAL) ==
             static_cast<ssize_t>(request.size())) {
+        shutdown(sock, SHUT_WR);  // a request cut short ends here, not at a time-out
         char buffer[4096];
         ssize_t got;
         while ((got = recv(sock, buffer, sizeof buffer, 0)) > 0) {
@@ -690,6 +704,8 @@ TEST_F(FakeGatewayTest, RecordKeepsTheRequestAsSent) {
 
 TEST_F(FakeGatewayTest, HttpsListenersPresentTheirCertificates) {
     EXPECT_TRUE(gateway_->post(gateway_->https_url(), "/pay", "{}").ok);
+    EXPECT_EQ(gateway_->last_request("/pay").raw["raw_head"].asString().rfind("POST /pay ", 0),
+              0u);
     EXPECT_TRUE(gateway_->post(gateway_->https_localhost_url(), "/pay", "{}").ok);
     EXPECT_FALSE(gateway_->post(gateway_->https_wrong_host_url(), "/pay", "{}").ok);
     EXPECT_FALSE(gateway_->post(gateway_->https_untrusted_url(), "/pay", "{}").ok);
@@ -713,6 +729,22 @@ TEST_F(FakeGatewayTest, SurvivesAnyBytes) {
     for (const auto& op : kOperations) {
         for (const std::string& body : bodies) {
             ASSERT_TRUE(post(op.path, body).ok) << op.path;
+        }
+    }
+    // Bytes that are not HTTP (or not TLS) at all.
+    const std::string streams[] = {
+        "GARBAGE\r\n\r\n",
+        std::string("\x00\xff\x16\x03\x01\x00", 6),
+        "POST /pay HTTP/1.1\r\nX: " + std::string(100000, 'y') + "\r\n\r\n",
+        "POST /pay HTTP/1.1\r\nContent-Length: 99999999\r\n\r\nabc",
+        "POST /pay HTTP/1.1\r\nContent-Length: -5\r\n\r\n",
+        "POST /pay HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
+        "GET /logo/" + std::string(9000, 'a') + " HTTP/1.1\r\n\r\n",
+    };
+    for (const std::string& url : {gateway_->http_url(), gateway_->https_url()}) {
+        int port = std::stoi(url.substr(url.rfind(':') + 1));
+        for (const std::string& stream : streams) {
+            send_raw(port, stream);
         }
     }
     EXPECT_EQ(gateway_->post(gateway_->http_url(), "/__control/reply", "{").status, 400);
