@@ -52,8 +52,7 @@ private:
 
 // Failures leave entries in the thread's OpenSSL error queue; the TLS layer of a later
 // HTTPS request on the same thread would report them as its own.
-template <typename T>
-T failed(T value) {
+template <typename T> T failed(T value) {
     ERR_clear_error();
     return value;
 }
@@ -153,8 +152,8 @@ bool rsa_decrypt_raw(const std::string& block, evp_pkey_st* key, bool use_privat
 bool rsa_decrypt_file(const std::string& base64_block, const std::string& private_key_path,
                       std::string& out) {
     out.clear();
-    std::string block = base64_decode(base64_block.data(),
-                                      static_cast<int>(base64_block.size()), false);
+    std::string block =
+        base64_decode(base64_block.data(), static_cast<int>(base64_block.size()), false);
     MerchantKey key = load_merchant_key(private_key_path);
     if (!key) {
         return false;
@@ -183,9 +182,8 @@ bool rsa_sign_file(const std::string& text, const std::string& private_key_path,
         signature_size != size) {
         return failed(false);
     }
-    signature_base64 =
-        base64_encode(reinterpret_cast<const unsigned char*>(signature.data()),
-                      static_cast<int>(size), false);
+    signature_base64 = base64_encode(reinterpret_cast<const unsigned char*>(signature.data()),
+                                     static_cast<int>(size), false);
     return true;
 }
 
@@ -196,8 +194,8 @@ int rsa_verify_file(const std::string& text, const std::string& signature_base64
     if (!key) {
         return 0;
     }
-    const std::string signature = base64_decode(
-        signature_base64.data(), static_cast<int>(signature_base64.size()), false);
+    const std::string signature =
+        base64_decode(signature_base64.data(), static_cast<int>(signature_base64.size()), false);
     const size_t size = key_size(key.get());
     if (signature.size() < size) {
         return 0;
@@ -206,9 +204,9 @@ int rsa_verify_file(const std::string& text, const std::string& signature_base64
     if (!ctx) {
         return failed(0);
     }
-    int ok = EVP_PKEY_verify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()),
-                             size, reinterpret_cast<const unsigned char*>(digest.data()),
-                             kSha1Size);
+    int ok =
+        EVP_PKEY_verify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), size,
+                        reinterpret_cast<const unsigned char*>(digest.data()), kSha1Size);
     return ok == 1 ? 1 : failed(0);
 }
 

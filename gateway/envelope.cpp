@@ -1,5 +1,6 @@
 #include "gateway/envelope.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -29,9 +30,12 @@ struct MaskedMember {
     Mask mask;
 };
 constexpr MaskedMember kMaskedMembers[] = {
-    {"payPwd", Mask::kAll},     {"token", Mask::kAll},
-    {"macKey", Mask::kAll},     {"pinKey", Mask::kAll},
-    {"secretKey", Mask::kAll},  {"payAccount", Mask::kAll},
+    {"payPwd", Mask::kAll},
+    {"token", Mask::kAll},
+    {"macKey", Mask::kAll},
+    {"pinKey", Mask::kAll},
+    {"secretKey", Mask::kAll},
+    {"payAccount", Mask::kAll},
     {"accId", Mask::kKeepLastFour},  // scanned payment code or card number
     {"accNo", Mask::kKeepLastFour},  // member card
     {"certNo", Mask::kKeepLastFour}, // ID or card number
@@ -99,9 +103,13 @@ bool append_sign_string(const Json::Value& object, std::string& out) {
             }
             break;
         }
-        case Json::nullValue: break;
-        case Json::booleanValue: out += value.asBool() ? "true" : "false"; break;
-        default: return false;
+        case Json::nullValue:
+            break;
+        case Json::booleanValue:
+            out += value.asBool() ? "true" : "false";
+            break;
+        default:
+            return false;
         }
     }
     return true;
@@ -117,24 +125,54 @@ bool sign_string_of(const Json::Value& object, std::string& out) {
     return object.isObject() && append_sign_string(object, out);
 }
 
-bool has_masked_member(const Json::Value& object) {
-    for (const MaskedMember& m : kMaskedMembers) {
-        if (object.isMember(m.name)) {
-            return true;
+// The check object as name/value pairs: the sign string comes straight from them, in the
+// order jsoncpp keeps an object's members (ascending bytes of the names, a later member of
+// the same name replacing an earlier one).
+class CheckPairs {
+public:
+    void add(const char* name, std::string value) {
+        const auto at =
+            std::lower_bound(pairs_.begin(), pairs_.end(), name, [](const Pair& p, const char* n) {
+                return std::strcmp(p.name, n) < 0;
+            });
+        if (at != pairs_.end() && std::strcmp(at->name, name) == 0) {
+            at->value = std::move(value);
+            return;
         }
+        const MaskedMember* mask = masked_member(name, std::strlen(name));
+        masked_ = masked_ || mask;
+        pairs_.insert(at, Pair{name, std::move(value), mask});
     }
-    return false;
-}
+    bool masked() const { return masked_; }
+    std::string sign_string(bool mask) const {
+        std::string out;
+        for (const Pair& p : pairs_) {
+            if (!out.empty()) {
+                out += '&';
+            }
+            out += p.name;
+            out += '=';
+            out += mask && p.mask ? masked_value(*p.mask, p.value) : p.value;
+        }
+        return out;
+    }
+    Json::Value object() const {
+        Json::Value object(Json::objectValue);
+        for (const Pair& p : pairs_) {
+            object[p.name] = p.value;
+        }
+        return object;
+    }
 
-// The sign string of an object as a log line shows it: masked, in the local code page.
-std::string logged_sign_string(const Json::Value& object, const std::string& sign_string) {
-    if (!has_masked_member(object)) {
-        return to_gbk(sign_string);
-    }
-    std::string masked;
-    sign_string_of(envelope_mask_members(object), masked);
-    return to_gbk(masked);
-}
+private:
+    struct Pair {
+        const char* name;
+        std::string value;
+        const MaskedMember* mask;
+    };
+    std::vector<Pair> pairs_;
+    bool masked_ = false;
+};
 
 bool all_members_are_strings(const Json::Value& object) {
     for (const Json::Value& value : object) {
@@ -170,16 +208,16 @@ size_t string_end(const std::string& text, size_t i) {
 }
 
 size_t skip_blanks(const std::string& text, size_t i) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' ||
-                               text[i] == '\r')) {
+    while (i < text.size() &&
+           (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) {
         ++i;
     }
     return i;
 }
 
 bool ends_bare_value(char c) {
-    return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\t' || c == '\n' ||
-           c == '\r' || c == '"' || c == '{' || c == '[';
+    return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
+           c == '"' || c == '{' || c == '[';
 }
 
 } // namespace
@@ -299,23 +337,22 @@ int envelope_check(const GatewayClient& client, const OperationTexts& texts,
     }
     try {
         // Over the UTF-8 values as received: the server's MAC is over those bytes.
-        Json::Value check(Json::objectValue);
-        check["resultCode"] = reply.utf8("resultCode");
-        check["resultDesc"] = reply.utf8("resultDesc");
+        CheckPairs check;
+        check.add("resultCode", reply.utf8("resultCode"));
+        check.add("resultDesc", reply.utf8("resultDesc"));
         for (const CheckMember& member : check_members) {
             std::string value = reply.utf8(member.name);
             if (member.always || !value.empty()) {
-                check[member.name] = std::move(value);
+                check.add(member.name, std::move(value));
             }
         }
-        std::string sign_string;
-        sign_string_of(check, sign_string);
+        const std::string sign_string = check.sign_string(false);
 
         if (texts.check_object_label) {
-            write_log(to_gbk(json_styled_write(envelope_mask_members(check))),
+            write_log(to_gbk(json_styled_write(envelope_mask_members(check.object()))),
                       texts.check_object_label);
         }
-        const std::string logged = logged_sign_string(check, sign_string);
+        const std::string logged = to_gbk(check.masked() ? check.sign_string(true) : sign_string);
         if (texts.to_be_verify_label) {
             write_log(logged, texts.to_be_verify_label);
         }
@@ -328,8 +365,8 @@ int envelope_check(const GatewayClient& client, const OperationTexts& texts,
         const std::string remote = reply.utf8("signContent");
         if (remote.size() != local.size() ||
             CRYPTO_memcmp(remote.data(), local.data(), local.size()) != 0) {
-            write_log(std::string(texts.mismatch_prefix) + ": remote " +
-                          reply.get("signContent") + " VS local " + local,
+            write_log(std::string(texts.mismatch_prefix) + ": remote " + reply.get("signContent") +
+                          " VS local " + local,
                       kError);
             return 0;
         }
@@ -339,9 +376,8 @@ int envelope_check(const GatewayClient& client, const OperationTexts& texts,
     }
 }
 
-int envelope_exchange(const GatewayClient& client, const OperationTexts& texts,
-                      Json::Value request, const std::vector<CheckMember>& check_members,
-                      ReplyLocals& reply) {
+int envelope_exchange(const GatewayClient& client, const OperationTexts& texts, Json::Value request,
+                      const std::vector<CheckMember>& check_members, ReplyLocals& reply) {
     if (!envelope_sign_mac(client, request)) {
         write_log(std::string(texts.send_label) + " not sent: the request cannot be signed",
                   kError);
@@ -423,8 +459,7 @@ std::string envelope_mask_text(const std::string& json_text) {
         if (json_text[i] == '"') {
             const size_t value_end = string_end(json_text, i);
             const bool closed = value_end > i + 1 && json_text[value_end - 1] == '"';
-            const std::string value =
-                json_text.substr(i + 1, value_end - i - 1 - (closed ? 1 : 0));
+            const std::string value = json_text.substr(i + 1, value_end - i - 1 - (closed ? 1 : 0));
             out += '"';
             out += masked_value(*member, value);
             if (closed) {

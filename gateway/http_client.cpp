@@ -89,8 +89,8 @@ bool is_http_url(const std::string& url) {
 }
 
 void report(CURLcode code, const std::string& text) {
-    const std::string line = "dwError = " + std::to_string(static_cast<int>(code)) + " (" +
-                             text + ")";
+    const std::string line =
+        "dwError = " + std::to_string(static_cast<int>(code)) + " (" + text + ")";
     write_log(line, "VEMTORA_LOG_ERROR");
     std::fprintf(stderr, "%s\n", line.c_str());
 }
@@ -121,8 +121,8 @@ size_t on_data(char* data, size_t size, size_t count, void* user) {
 }
 
 // What every transfer sets; false when an option a request cannot do without is refused.
-bool set_common(CURL* curl, const std::string& url, const std::string& agent,
-                const Settings& s, long total_ms, Sink& sink, char* error_buffer) {
+bool set_common(CURL* curl, const std::string& url, const std::string& agent, const Settings& s,
+                long total_ms, Sink& sink, char* error_buffer) {
     bool ok = curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer) == CURLE_OK &&
               curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
               curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
@@ -164,8 +164,8 @@ HttpClient::HttpClient(std::string agent) : agent_(std::move(agent)) {}
 
 HttpClient::~HttpClient() = default;
 
-int HttpClient::request(const std::string& verb, const std::string& url,
-                        const std::string& body, std::string& reply) {
+int HttpClient::request(const std::string& verb, const std::string& url, const std::string& body,
+                        std::string& reply) {
     std::string bytes;
     const int result = request_bytes(verb, url, body, bytes);
     reply = platform::utf8_to_gbk_text(bytes);

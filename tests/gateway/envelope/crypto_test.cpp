@@ -61,8 +61,8 @@ protected:
         write_bytes(path("data.bin"), text);
         write_bytes(path("sig.bin"), unb64(signature));
         return run("openssl dgst -sha1 -verify " + quoted(path("pub.pem")) + " -signature " +
-                   quoted(path("sig.bin")) + " " + quoted(path("data.bin")) +
-                   " >/dev/null 2>&1") == 0;
+                   quoted(path("sig.bin")) + " " + quoted(path("data.bin")) + " >/dev/null 2>&1") ==
+               0;
     }
 
     // A 256-byte block encrypted raw with the public key by the openssl command line.
@@ -167,9 +167,9 @@ TEST_F(RsaKeys, PublicKeyOperationUndoesThePrivateOne) {
     ASSERT_TRUE(key);
     write_bytes(path("block.bin"), block);
     // pkeyutl refuses a raw private-key operation; the older rsautl still does it.
-    ASSERT_EQ(run("openssl rsautl -sign -raw -inkey " + quoted(path("key.pem")) +
-                  " -in " + quoted(path("block.bin")) +
-                  " -out " + quoted(path("signed.bin")) + " 2>/dev/null"),
+    ASSERT_EQ(run("openssl rsautl -sign -raw -inkey " + quoted(path("key.pem")) + " -in " +
+                  quoted(path("block.bin")) + " -out " + quoted(path("signed.bin")) +
+                  " 2>/dev/null"),
               0);
     std::string out;
     ASSERT_TRUE(rsa_decrypt_raw(read_bytes(path("signed.bin")), key.get(), false, out));

@@ -81,8 +81,9 @@ TEST(SignContentBuild, PairsInByteOrderOfTheNames) {
     } rows[] = {
         {"the example", R"({"merId":"M01","accId":"","ordAmt":"100"})", true,
          "accId=&merId=M01&ordAmt=100"},
-        {"upper case sorts first", R"({"merOrdId":"4","merId":"2","merOrdDate":"3","merDepId":"1"})",
-         true, "merDepId=1&merId=2&merOrdDate=3&merOrdId=4"},
+        {"upper case sorts first",
+         R"({"merOrdId":"4","merId":"2","merOrdDate":"3","merDepId":"1"})", true,
+         "merDepId=1&merId=2&merOrdDate=3&merOrdId=4"},
         {"& and = go in unchanged", R"({"a":"x&y=z","b":"="})", true, "a=x&y=z&b=="},
         {"escapes are undone", R"({"a":"q\"b\\s\u4e2d"})", true, "a=q\"b\\s\xe4\xb8\xad"},
         {"null and booleans", R"({"n":null,"t":true,"f":false})", true, "f=false&n=&t=true"},
@@ -251,8 +252,8 @@ TEST_F(Envelope, ReplyLocalsAreTypeCheckedAndConvertedToGbk) {
 struct CheckRow {
     const char* name;
     std::string sign_type;
-    std::string reply_json;       // UTF-8, as the server sends it
-    std::string server_signs;     // the sign string the server MACs; "" when no MAC is set
+    std::string reply_json;   // UTF-8, as the server sends it
+    std::string server_signs; // the sign string the server MACs; "" when no MAC is set
     std::vector<CheckMember> members;
     int result;
     std::string logged_sign_string; // "" when no check runs
@@ -301,8 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "ordStat=00&resultCode=0000&resultDesc=ok&signType=YES", kPayLike, 1,
                  "ordStat=00&resultCode=0000&resultDesc=ok&signType=YES"},
         CheckRow{"MAC over other text", "YES", R"({"resultCode":"0000","resultDesc":"ok"})",
-                 "resultCode=0000&resultDesc=other", kPayLike, 0,
-                 "resultCode=0000&resultDesc=ok"},
+                 "resultCode=0000&resultDesc=other", kPayLike, 0, "resultCode=0000&resultDesc=ok"},
         CheckRow{"no signContent", "YES", R"({"resultCode":"0000","resultDesc":"ok"})", "",
                  kPayLike, 0, "resultCode=0000&resultDesc=ok"},
         CheckRow{"signContent a number", "YES",
@@ -325,10 +325,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "resultCode=0000&resultDesc=ok?"},
         CheckRow{"other result code: no check", "YES",
                  R"({"resultCode":"9999","resultDesc":"refused"})", "", kPayLike, 1, ""},
-        CheckRow{"result code a number: no check", "YES",
-                 R"({"resultCode":0,"resultDesc":"x"})", "", kPayLike, 1, ""},
-        CheckRow{"sign type not YES: no check", "yes",
-                 R"({"resultCode":"0000","resultDesc":"ok"})", "", kPayLike, 1, ""}),
+        CheckRow{"result code a number: no check", "YES", R"({"resultCode":0,"resultDesc":"x"})",
+                 "", kPayLike, 1, ""},
+        CheckRow{"sign type not YES: no check", "yes", R"({"resultCode":"0000","resultDesc":"ok"})",
+                 "", kPayLike, 1, ""}),
     [](const ::testing::TestParamInfo<CheckRow>& info) {
         std::string name;
         for (const char* c = info.param.name; *c; ++c) {
@@ -345,8 +345,8 @@ TEST_F(Envelope, MismatchLineAndLabelledCheckLinesInOrder) {
     texts.local_mac_label = "VEMTORA LOCAL_SIGN";
     ReplyLocals reply;
     Json::Value parsed;
-    ASSERT_TRUE(json_parse(R"({"resultCode":"0000","resultDesc":"ok","signContent":"bad"})",
-                           parsed));
+    ASSERT_TRUE(
+        json_parse(R"({"resultCode":"0000","resultDesc":"ok","signContent":"bad"})", parsed));
     reply.set_json(parsed);
     EXPECT_EQ(envelope_check(client, texts, reply, {{"ordId", true}}), 0);
 
@@ -403,7 +403,8 @@ TEST(EnvelopeMasks, TextMaskKeepsEverythingButTheSecrets) {
          R"({"resultDesc":"\"token\":\"x\""})"},
         {"cut text", R"({"payAccount":"62220202)", R"({"payAccount":"******)"},
         {"not JSON at all", "502 Bad Gateway", "502 Bad Gateway"},
-        {"sign-in key in a nested object", R"({"a":{"pinKey":"p"}})", R"({"a":{"pinKey":"******"}})"},
+        {"sign-in key in a nested object", R"({"a":{"pinKey":"p"}})",
+         R"({"a":{"pinKey":"******"}})"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -119,8 +119,8 @@ protected:
 };
 
 TEST_F(HttpLocal, OnlyHttpAndHttpsUrlsGoOutAndOthersPrintNothing) {
-    const char* urls[] = {"ftp://127.0.0.1/file", "127.0.0.1/pay", "", "file:///etc/passwd",
-                          "http//missing-colon", "gopher://127.0.0.1:70/"};
+    const char* urls[] = {"ftp://127.0.0.1/file", "127.0.0.1/pay",       "",
+                          "file:///etc/passwd",   "http//missing-colon", "gopher://127.0.0.1:70/"};
     for (const char* url : urls) {
         SCOPED_TRACE(url);
         HttpClient client("client");
@@ -257,8 +257,8 @@ TEST_F(HttpLocal, ReplyBytesAreKeptWholeAndConvertedOnceToTheLocalCodePage) {
 
 TEST_F(HttpLocal, GzipReplyIsDecoded) {
     ScratchDir dir;
-    const std::string plain = "{\"resultCode\":\"0000\",\"resultDesc\":\"" +
-                              std::string(200, 'z') + "\"}";
+    const std::string plain =
+        "{\"resultCode\":\"0000\",\"resultDesc\":\"" + std::string(200, 'z') + "\"}";
     write_bytes(dir.file("reply.json"), plain);
     std::string gz;
     ASSERT_EQ(run("gzip -c " + quoted(dir.file("reply.json")), &gz), 0);
