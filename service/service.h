@@ -7,5 +7,6 @@
 #include "service/host_answer_json.h"
 #include "service/host_answers.h"
 #include "service/library_interface.h"
+#include "service/login_worker.h"
 #include "service/request_entry.h"
 #include "service/vemtora.h"

@@ -291,6 +291,7 @@ const char* logo_fault_name(LogoFault fault) {
     case LogoFault::kCut: return "cut";
     case LogoFault::kEmpty: return "empty";
     case LogoFault::kDelay: return "delay";
+    case LogoFault::kLarge: return "large";
     }
     return "ok";
 }

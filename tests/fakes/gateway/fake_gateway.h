@@ -36,6 +36,7 @@ enum class LogoFault {
     kCut,    // full Content-Length announced, connection dropped after half the bytes
     kEmpty,  // status 200, no bytes
     kDelay,  // the picture after delay_ms
+    kLarge,  // the picture followed by zero bytes, 4 MiB in all (past a client's size cap)
 };
 
 // One scripted reply. Unset parts keep the default: the operation's success reply ("0000",

@@ -637,8 +637,16 @@ TEST_F(FakeGatewayTest, LogosAreSmallJpegsWithScriptedFailures) {
         EXPECT_FALSE(cut.ok && cut.body == FakeGateway::logo_bytes("0003.jpg"));
     }
     EXPECT_EQ(gateway_->get(gateway_->http_url(), "/logo/../x").status, 404);
+    gateway_->set_logo_fault("0004.jpg", LogoFault::kLarge, 1);
+    PostResult large = gateway_->get(gateway_->http_url(), "/logo/0004.jpg");
+    EXPECT_EQ(large.status, 200);
+    EXPECT_EQ(large.body.size(), 4u << 20);
+    EXPECT_EQ(large.body.compare(0, FakeGateway::logo_bytes("0004.jpg").size(),
+                                 FakeGateway::logo_bytes("0004.jpg")),
+              0);
     std::vector<RecordedRequest> logos = gateway_->logo_requests();
-    ASSERT_EQ(logos.size(), 6u);
+    ASSERT_EQ(logos.size(), 7u);
+    EXPECT_EQ(logos[6].served, "logo_large");
     EXPECT_EQ(logos[1].served, "logo_404");
     EXPECT_EQ(logos[3].served, "logo_cut");
 }

@@ -19,6 +19,8 @@ constexpr long kMaxReplyBytes = 256L * 1024 * 1024;
 constexpr size_t kMaxRecordedReply = 1024 * 1024;
 const char kControlPrefix[] = "/__control/";
 const char kLogoPrefix[] = "/logo/";
+// The body of a "large" logo: well past any picture a gateway hands out.
+constexpr size_t kLargeLogoBytes = 4u << 20;
 
 PkeyPtr share(EVP_PKEY* key) {
     if (key == nullptr) {
@@ -464,6 +466,8 @@ HttpAnswer GatewayDouble::handle_logo(const HttpCall& call, Json::Value* record)
         answer.body.clear();
     } else if (mode == "delay") {
         answer.delay_ms = delay_ms;
+    } else if (mode == "large") {
+        answer.body.resize(kLargeLogoBytes, '\0');
     } else if (mode == "500") {
         answer.status = 500;
         answer.content_type = "text/plain";
@@ -1151,11 +1155,13 @@ HttpAnswer GatewayDouble::control_config(const Json::Value& body) {
 }
 
 HttpAnswer GatewayDouble::control_logo_fault(const Json::Value& body) {
-    static const std::set<std::string> kModes = {"ok", "404", "500", "cut", "empty", "delay"};
+    static const std::set<std::string> kModes = {"ok",    "404",   "500",
+                                                   "cut",   "empty", "delay",
+                                                   "large"};
     if (!body["name"].isString() || !body["fault"].isString() ||
         kModes.count(body["fault"].asString()) == 0) {
         return control_error("logo_fault needs a name and a fault of ok, 404, 500, cut, empty, "
-                             "delay");
+                             "delay, large");
     }
     LogoFault fault;
     fault.mode = body["fault"].asString();
