@@ -237,7 +237,8 @@ int HttpClient::request_bytes(const std::string& verb, const std::string& url,
     return result;
 }
 
-int download_to_file(const std::string& url, const std::string& path, size_t max_bytes) {
+int download_to_file(const std::string& url, const std::string& path, size_t max_bytes,
+                     long time_limit_ms) {
     if (!is_http_url(url)) {
         return kHttpFailed;
     }
@@ -256,7 +257,9 @@ int download_to_file(const std::string& url, const std::string& path, size_t max
     sink.cap = max_bytes;
     char error_buffer[CURL_ERROR_SIZE] = "";
     const Settings s = settings();
-    if (!set_common(curl.get(), url, "client", s, s.download_ms, sink, error_buffer) ||
+    const long total_ms =
+        time_limit_ms > 0 && time_limit_ms < s.download_ms ? time_limit_ms : s.download_ms;
+    if (!set_common(curl.get(), url, "client", s, total_ms, sink, error_buffer) ||
         curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
         curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, kMaxRedirects) != CURLE_OK ||
         curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK ||

@@ -75,7 +75,7 @@ void refresh_logo_cache(const std::vector<GateInfo>& gates) {
             continue;
         }
         const std::string path = logo_folder() + "/" + gate.gate_id + ".jpg";
-        if (download_to_file(gate.gate_logo, path, kLogoCap) != kHttpOk) {
+        if (download_to_file(gate.gate_logo, path, kLogoCap, kLogoTimeLimitMs) != kHttpOk) {
             write_log("Fail to download picture file: " + path, "VEMTORA_LOG_ERROR");
             every_download_succeeded = false;
         }

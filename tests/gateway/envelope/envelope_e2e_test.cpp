@@ -417,4 +417,16 @@ TEST_F(EnvelopeServer, LogoDownloadsWholeOrNotAtAll) {
     EXPECT_EQ(files.size(), 2u);
 }
 
+TEST_F(EnvelopeServer, DownloadTimeLimitCutsAStalledServerShort) {
+    ScratchDir dir;
+    const std::string target = dir.file("0001.jpg");
+    server().set_logo_fault("0001.jpg", fakegw::LogoFault::kDelay, 1, 10000);
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(download_to_file(server().logo_url("0001"), target, kDownloadCap, 300), kHttpTimeout);
+    testing::internal::GetCapturedStderr();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(platform::file_exists(target));
+}
+
 } // namespace
