@@ -48,8 +48,11 @@ private:
 bool is_gbk_lead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 bool is_gbk_trail(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
 
-// Length of the well-formed UTF-8 sequence at text[0], or 0 when none starts there.
-size_t utf8_sequence_length(const unsigned char* s, size_t n) {
+// How the UTF-8 sequence at s[0] reads: its full length when it is well formed (complete
+// is true), else the length of its longest valid beginning, at least 1, which counts as
+// one broken character (a truncated sequence is one replacement, not one per byte).
+size_t utf8_sequence(const unsigned char* s, size_t n, bool& complete) {
+    complete = false;
     if (n == 0) {
         return 0;
     }
@@ -57,6 +60,7 @@ size_t utf8_sequence_length(const unsigned char* s, size_t n) {
     size_t len;
     unsigned char lo = 0x80, hi = 0xBF;
     if (b < 0x80) {
+        complete = true;
         return 1;
     } else if (b >= 0xC2 && b <= 0xDF) {
         len = 2;
@@ -75,17 +79,17 @@ size_t utf8_sequence_length(const unsigned char* s, size_t n) {
             hi = 0x8F;
         }
     } else {
-        return 0;
+        return 1;
     }
-    if (n < len || s[1] < lo || s[1] > hi) {
-        return 0;
-    }
-    for (size_t i = 2; i < len; ++i) {
-        if (s[i] < 0x80 || s[i] > 0xBF) {
-            return 0;
+    size_t i = 1;
+    for (; i < len && i < n; ++i) {
+        unsigned char first_lo = i == 1 ? lo : 0x80, first_hi = i == 1 ? hi : 0xBF;
+        if (s[i] < first_lo || s[i] > first_hi) {
+            return i;
         }
     }
-    return len;
+    complete = i == len;
+    return i;
 }
 
 } // namespace
@@ -120,8 +124,9 @@ std::string utf8_to_gbk_text(std::string_view utf8) {
     while (left > 0) {
         if (!cd.ok() || cd.convert(in, left, out) != 0) {
             // Either no UTF-8 character starts here or GBK lacks the one that does.
-            size_t len = utf8_sequence_length(reinterpret_cast<const unsigned char*>(in), left);
-            size_t skip = len == 0 ? 1 : len;
+            bool complete = false;
+            size_t skip =
+                utf8_sequence(reinterpret_cast<const unsigned char*>(in), left, complete);
             out += kGbkDefaultChar;
             in += skip;
             left -= skip;
@@ -134,11 +139,11 @@ bool is_valid_utf8(std::string_view text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     size_t n = text.size();
     for (size_t i = 0; i < n;) {
-        size_t len = utf8_sequence_length(s + i, n - i);
-        if (len == 0) {
+        bool complete = false;
+        i += utf8_sequence(s + i, n - i, complete);
+        if (!complete) {
             return false;
         }
-        i += len;
     }
     return true;
 }
