@@ -267,7 +267,7 @@ int virtual_key_from_wx(int code) {
 CDialog::CDialog(int template_id, wxWindow* parent)
     : template_id_(template_id),
       parent_(parent),
-      paint_colour_(colorref_from_colour(wxColour(0xF0, 0xF0, 0xF0))) {}
+      paint_colour_(0xF0F0F0) {}  // the dialog face of Windows; nothing of wx before DoModal
 
 CDialog::~CDialog() {
     // The derived part is gone already: no OnDestroy now. Owners end their dialogs first.

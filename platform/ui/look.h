@@ -10,6 +10,9 @@
 
 #include "platform/cstring.h"
 
+// A Windows colour: 0x00BBGGRR.
+using COLORREF = std::uint32_t;
+
 namespace platform::ui {
 
 // COLORREF is 0x00BBGGRR.

@@ -193,6 +193,9 @@ const KeyCase kKeyCases[] = {
     {"IgnoredEscape", 60002, WXK_ESCAPE, 611, true, "cancel", 0},
 };
 
+// The row by its name in test listings.
+void PrintTo(const KeyCase& row, std::ostream* out) { *out << row.name; }
+
 class DialogKeyTest : public DialogTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(DialogKeyTest, RoutesTheKey) {

@@ -45,6 +45,9 @@ const BadTemplate kBadTemplates[] = {
      "attribute name and value expected"},
 };
 
+// The row by its name in test listings.
+void PrintTo(const BadTemplate& row, std::ostream* out) { *out << row.name; }
+
 class BadTemplateTest : public ::testing::TestWithParam<BadTemplate> {};
 
 TEST_P(BadTemplateTest, IsRefusedWithItsLine) {

@@ -191,6 +191,10 @@ bool small_screen() {
 
 std::string display_name() { return g_display; }
 
+bool start_x_server(int width, int height, std::string& display, std::string& error) {
+    return start_private_display(width, height, display, error);
+}
+
 ::testing::AssertionResult ensure_ui() {
     if (g_started) {
         return ::testing::AssertionSuccess();

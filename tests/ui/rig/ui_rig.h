@@ -47,6 +47,10 @@ bool small_screen();
 // The X display the rig started or was given, e.g. ":3"; empty before ensure_ui.
 std::string display_name();
 
+// Starts another private X server (for a program under test that needs a screen of its
+// own); it ends with this process. False (error says why) when Xvfb does not start.
+bool start_x_server(int width, int height, std::string& display, std::string& error);
+
 // Starts the X server and the framework once per process; a failure says why.
 ::testing::AssertionResult ensure_ui();
 
