@@ -181,26 +181,22 @@ struct MissingRow {
     const char* name;
     const char* library; // null: no library in the folder
     Texts args;
-    std::string out;
-    bool fails;
     const char* log_mentions;
 };
 
 void PrintTo(const MissingRow& row, std::ostream* os) { *os << row.name; }
 
 const MissingRow kMissingRows[] = {
-    {"no_library", nullptr, {"e30="}, "", true, "Can not load libvemtora.so"},
-    {"no_json_registration", NO_ENTRIES_LIBRARY_PATH, {"e30="}, "", true,
-     "vemtora_responseJson_callback"},
-    {"no_request_entry", NO_REQUEST_LIBRARY_PATH, {"e30="}, "", true, "vemtora_request"},
-    // The request entry is looked up only for a request.
-    {"no_request_entry_without_argument", NO_REQUEST_LIBRARY_PATH, {},
-     "Should input at least one parameter\n", false, nullptr},
+    {"no_library", nullptr, {"e30="}, "Can not load libvemtora.so"},
+    {"no_json_registration", NO_ENTRIES_LIBRARY_PATH, {"e30="}, "vemtora_responseJson_callback"},
+    // The library's registration would say so on standard output, had it been called.
+    {"no_request_entry", NO_REQUEST_LIBRARY_PATH, {"e30="}, "vemtora_request"},
+    {"no_request_entry_without_argument", NO_REQUEST_LIBRARY_PATH, {}, "vemtora_request"},
 };
 
 class ConsoleMissingLibrary : public Console, public ::testing::WithParamInterface<MissingRow> {};
 
-TEST_P(ConsoleMissingLibrary, LogsWhatIsMissingAndFails) {
+TEST_P(ConsoleMissingLibrary, LogsWhatIsMissingCallsNothingAndFails) {
     const MissingRow& row = GetParam();
     if (row.library) {
         install_library(row.library);
@@ -209,19 +205,15 @@ TEST_P(ConsoleMissingLibrary, LogsWhatIsMissingAndFails) {
     }
     const ProgramRun r = run(row.args);
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.out, row.out);
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
-    if (row.fails) {
-        EXPECT_NE(r.exit_code, 0);
-        bool mentioned = false;
-        for (const std::string& line : log()) {
-            mentioned |= line.rfind("VEMTORA_LOG_ERROR ", 0) == 0 &&
-                         line.find(row.log_mentions) != std::string::npos;
-        }
-        EXPECT_TRUE(mentioned);
-    } else {
-        EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.exit_code, 0);
+    bool mentioned = false;
+    for (const std::string& line : log()) {
+        mentioned |= line.rfind("VEMTORA_LOG_ERROR ", 0) == 0 &&
+                     line.find(row.log_mentions) != std::string::npos;
     }
+    EXPECT_TRUE(mentioned);
     EXPECT_EQ(tail(log(), 3), closing_lines(r.exit_code));
 }
 
