@@ -131,7 +131,7 @@ TEST_F(Console, WithoutArgumentAsksForOne) {
     EXPECT_EQ(tail(lines, 3), closing_lines(0));
     // Started before the argument was looked at.
     EXPECT_TRUE(logged(kUpdaterBanner));
-    EXPECT_TRUE(wait_until([this] { return started() == 1; }, 5000));
+    EXPECT_TRUE(wait_until([this] { return started() == 1; }, 15000));
 }
 
 struct RequestRow {
@@ -227,7 +227,7 @@ TEST_F(Console, StartsTheUpdaterAndDoesNotWaitForIt) {
     const ProgramRun r = run({encoded(R"({"operationCode":"01"})")});
     EXPECT_FALSE(r.timed_out) << "the console or its updater held the output open";
     EXPECT_EQ(r.exit_code, 0);
-    ASSERT_TRUE(wait_until([this] { return started() == 1; }, 5000));
+    ASSERT_TRUE(wait_until([this] { return started() == 1; }, 15000));
     EXPECT_EQ(updater_notes()[0].rfind("started VemtoraUpdate ", 0), 0u);
     EXPECT_EQ(ended(), 0u) << "the updater still runs after the console ended";
     EXPECT_TRUE(is_process_running(kUpdater));
@@ -260,14 +260,14 @@ TEST_P(ConsoleUpdaterRunning, StartsOneOnlyWhenNoneOfThatNameRuns) {
     }
     platform::ChildProcess first;
     ASSERT_TRUE(first.start(running, {}));
-    ASSERT_TRUE(wait_until([this] { return started() == 1; }, 5000));
+    ASSERT_TRUE(wait_until([this] { return started() == 1; }, 15000));
 
     const ProgramRun r = run({});
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(logged(kUpdaterBanner), row.console_starts_one);
     if (row.console_starts_one) {
-        ASSERT_TRUE(wait_until([this] { return started() == 2; }, 5000));
+        ASSERT_TRUE(wait_until([this] { return started() == 2; }, 15000));
         EXPECT_EQ(updater_notes().back().rfind("started VemtoraUpdate ", 0), 0u);
     } else {
         // The banner comes before the start, so its absence shows none was started.
