@@ -3,32 +3,25 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <type_traits>
 
-// Plain values only: contents move with memcpy semantics when the buffer grows.
-template <typename T>
+// Plain values only: contents move byte for byte when the buffer grows. kInline values live
+// inside the buffer itself until it outgrows them, so that the short stacks of a typical match
+// need no allocation; the growth rules are the same either way.
+template <typename T, int kInline = 0>
 class Buffer {
 public:
     Buffer() = default;
-    ~Buffer() { std::free(data_); }
+    ~Buffer() { free_heap(); }
     Buffer(const Buffer&) = delete;
     Buffer& operator=(const Buffer&) = delete;
-    Buffer(Buffer&& other) noexcept
-        : data_(other.data_), count_(other.count_), capacity_(other.capacity_) {
-        other.data_ = nullptr;
-        other.count_ = 0;
-        other.capacity_ = 0;
-    }
+    Buffer(Buffer&& other) noexcept { take(other); }
     Buffer& operator=(Buffer&& other) noexcept {
         if (this != &other) {
-            std::free(data_);
-            data_ = other.data_;
-            count_ = other.count_;
-            capacity_ = other.capacity_;
-            other.data_ = nullptr;
-            other.count_ = 0;
-            other.capacity_ = 0;
+            free_heap();
+            take(other);
         }
         return *this;
     }
@@ -85,13 +78,39 @@ public:
     void clear() { count_ = 0; }
     // Empties the buffer and gives its memory back.
     void release() {
-        std::free(data_);
-        data_ = nullptr;
-        count_ = 0;
-        capacity_ = 0;
+        free_heap();
+        reset_to_inline();
     }
 
 private:
+    static constexpr int kSlots = kInline > 0 ? kInline : 1;
+
+    T* inline_data() { return reinterpret_cast<T*>(inline_); }
+    bool on_heap() const { return data_ != nullptr && data_ != reinterpret_cast<const T*>(inline_); }
+    void free_heap() {
+        if (on_heap()) {
+            std::free(data_);
+        }
+    }
+    void reset_to_inline() {
+        data_ = kInline > 0 ? inline_data() : nullptr;
+        count_ = 0;
+        capacity_ = kInline;
+    }
+    void take(Buffer& other) {
+        if (other.on_heap()) {
+            data_ = other.data_;
+        } else if constexpr (kInline > 0) {
+            data_ = inline_data();
+            std::memcpy(static_cast<void*>(data_), other.data_,
+                        sizeof(T) * static_cast<size_t>(other.count_));
+        } else {
+            data_ = nullptr;  // without inline room an empty buffer holds no memory
+        }
+        count_ = other.count_;
+        capacity_ = other.capacity_;
+        other.reset_to_inline();
+    }
     static int twice(int c) {
         if (c > INT_MAX / 2) {
             throw std::bad_alloc();
@@ -100,7 +119,16 @@ private:
     }
     void grow_to(int c) {
         static_assert(std::is_trivially_copyable<T>::value, "Buffer holds plain values only");
-        void* p = std::realloc(data_, sizeof(T) * static_cast<size_t>(c));
+        const size_t bytes = sizeof(T) * static_cast<size_t>(c);
+        void* p;
+        if (on_heap()) {
+            p = std::realloc(data_, bytes);
+        } else {
+            p = std::malloc(bytes);
+            if (p != nullptr && count_ > 0) {
+                std::memcpy(p, data_, sizeof(T) * static_cast<size_t>(count_));
+            }
+        }
         if (p == nullptr) {
             throw std::bad_alloc();
         }
@@ -108,7 +136,8 @@ private:
         capacity_ = c;
     }
 
-    T* data_ = nullptr;
+    T* data_ = kInline > 0 ? inline_data() : nullptr;
     int count_ = 0;
-    int capacity_ = 0;
+    int capacity_ = kInline;
+    alignas(T) unsigned char inline_[sizeof(T) * kSlots];
 };

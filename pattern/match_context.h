@@ -18,10 +18,13 @@ enum : int {
     kCaptureFields = 4,
 };
 
+// Room inside the context for the stacks of a typical code rule.
+constexpr int kContextInline = 64;
+
 struct MatchContext {
-    Buffer<int> backtrack;
-    Buffer<int> captures;
-    Buffer<int> capture_index;
+    Buffer<int, kContextInline> backtrack;
+    Buffer<int, kContextInline> captures;
+    Buffer<int, kContextInline> capture_index;
     int position = 0;
     int start = 0;
     int previous_end = -1;

@@ -11,9 +11,8 @@ namespace {
 // Positions are ints; texts near that size cannot be matched.
 constexpr size_t kMaxTextLength = 1u << 30;
 
-MatchResult build_result(MatchContext& context, int highest) {
+void build_result(MatchContext& context, int highest, MatchResult& result) {
     context.capture(0)[kCaptureEnd] = context.position;
-    MatchResult result;
     result.reserve(2 * highest + 4);
     result.push_back(1);
     result.push_back(highest);
@@ -29,10 +28,10 @@ MatchResult build_result(MatchContext& context, int highest) {
         result.push_back(begin < end ? begin : end);
         result.push_back(begin < end ? end : begin);
     }
-    return result;
 }
 
-MatchResult run_match(const PatternElement* top, int flags, int highest, MatchContext& context) {
+void run_match(const PatternElement* top, int flags, int highest, MatchContext& context,
+               MatchResult& result) {
     const bool backwards = (flags & kRegexRightToLeft) != 0;
     const int end = backwards ? 0 : context.length;
     context.position = backwards ? context.length : 0;
@@ -42,19 +41,19 @@ MatchResult run_match(const PatternElement* top, int flags, int highest, MatchCo
     context.push_capture(0, context.position, -1, -1);
 
     if (!top->match(context)) {
-        return MatchResult();
+        return;
     }
     // Only a way that ends at the end of the text counts: ask for the next ways until one does.
     while (context.position != end) {
         if (!top->match_next(context)) {
-            return MatchResult();
+            return;
         }
         if (context.previous_end == context.start && context.position == context.start) {
-            return MatchResult();  // no further progress is possible
+            return;  // no further progress is possible
         }
         context.previous_end = context.position;
     }
-    return build_result(context, highest);
+    build_result(context, highest, result);
 }
 
 } // namespace
@@ -64,31 +63,40 @@ MatchResult match_whole_text(const RegexPattern& pattern, const char* text,
     MatchRun local;
     MatchRun& out = run != nullptr ? *run : local;
     out = MatchRun();
+    MatchResult result;
     if (pattern.compile_status() != kPatternOk) {
         out.status = pattern.compile_status();
-        return MatchResult();
+        return result;
     }
     if (pattern.top() == nullptr) {
-        return MatchResult();
+        return result;
     }
     const size_t length = text != nullptr ? std::strlen(text) : 0;
     if (length > kMaxTextLength) {
         out.status = kPatternTextTooLong;
-        return MatchResult();
+        return result;
+    }
+    const PatternElement* top = pattern.top();
+    const int least = top->min_length();
+    if (least > 0 && length < static_cast<size_t>(least)) {
+        return result;  // too short for any way of matching
+    }
+    if ((pattern.flags() & kRegexRightToLeft) == 0 && !top->may_start_empty() &&
+        (length == 0 || !top->first_bytes().has(static_cast<unsigned char>(text[0])))) {
+        return result;  // no way of matching starts with this byte
     }
     MatchContext context;
     context.text = reinterpret_cast<const unsigned char*>(text != nullptr ? text : "");
     context.length = static_cast<int>(length);
     context.steps_left = step_budget;
-    MatchResult result;
     try {
-        result = run_match(pattern.top(), pattern.flags(), pattern.highest_group(), context);
+        run_match(pattern.top(), pattern.flags(), pattern.highest_group(), context, result);
     } catch (const MatchAbort& abort) {
         out.status = abort.status;
-        result = MatchResult();
+        result.clear();
     } catch (const std::bad_alloc&) {
         out.status = kPatternOutOfMemory;
-        result = MatchResult();
+        result.clear();
     }
     out.steps = step_budget - context.steps_left;
     return result;

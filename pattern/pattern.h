@@ -3,6 +3,7 @@
 // whole. Bytes of the local code page, one byte one character; no platform service.
 
 #include "pattern/buffer.h"
+#include "pattern/element_arena.h"
 
 // Compile flags (one integer; the cashier dialogs pass 0).
 enum : int {
@@ -38,7 +39,7 @@ const char* pattern_status_text(int status);
 // Empty when the text did not match. Otherwise 2 * G + 4 integers, G the highest group
 // number: 1, G, then start and end (byte offsets, end exclusive) of groups 0 to G; -1, -1 for a
 // group that captured nothing. Group 0 is the whole match.
-using MatchResult = Buffer<int>;
+using MatchResult = Buffer<int, 8>;
 
 class PatternElement;
 
@@ -84,8 +85,9 @@ private:
     int highest_group_ = 0;
     int named_group_count_ = 0;
     int group_table_count_ = 0;
-    Buffer<PatternElement*> elements_;
-    Buffer<GroupTableEntry> group_table_;
+    Buffer<PatternElement*, 16> elements_;
+    Buffer<GroupTableEntry, 4> group_table_;
+    ElementArena arena_;  // where the elements live
     PatternElement* builtins_[kBuiltinCount] = {};
     int compile_status_ = kPatternOk;
 };

@@ -217,7 +217,7 @@ const PatternElement* PatternParser::builtin_class(unsigned char letter, int fla
 const PatternElement* PatternParser::alternation(int flags) {
     // One flags value for all alternatives: "(?i)" in one changes it for the later ones too.
     int shared = flags;
-    Buffer<const PatternElement*> alternatives;
+    ElementList alternatives;
     alternatives.push_back(sequence(shared));
     while (cur_.is('|')) {
         advance();
@@ -230,7 +230,7 @@ const PatternElement* PatternParser::alternation(int flags) {
 }
 
 const PatternElement* PatternParser::sequence(int& flags) {
-    Buffer<const PatternElement*> pieces;
+    ElementList pieces;
     while (!cur_.is('|') && !cur_.is(')') && !cur_.is_end()) {
         pieces.push_back(piece(flags));
     }
@@ -359,7 +359,7 @@ const PatternElement* PatternParser::counted(const PatternElement* atom) {
 
 const PatternElement* PatternParser::literal_run(int flags) {
     // A quantifier always applies to one character: the run stops before a byte that has one.
-    Buffer<unsigned char> bytes;
+    LiteralElement::Bytes bytes;
     bytes.push_back(cur_.ch);
     advance();
     while (!cur_.special && !is_quantifier(next_)) {
@@ -556,7 +556,7 @@ const PatternElement* PatternParser::wrap_group(const PatternElement* content, i
     // Right to left the sequence runs last to first, so the last marker opens.
     GroupMarkerElement* first = make<GroupMarkerElement>(number, backwards);
     GroupMarkerElement* last = make<GroupMarkerElement>(number, !backwards);
-    Buffer<const PatternElement*> parts;
+    ElementList parts;
     parts.push_back(first);
     parts.push_back(content);
     parts.push_back(last);
@@ -765,7 +765,7 @@ void PatternParser::number_named_groups() {
 }
 
 void PatternParser::resolve() {
-    Buffer<GroupTableEntry>& table = pattern_.group_table_;
+    auto& table = pattern_.group_table_;
     table.grow_filled(1, GroupTableEntry{-1, nullptr});
     table[0] = GroupTableEntry{0, pattern_.top_};
     number_named_groups();

@@ -3,7 +3,7 @@
 // window (previous, current, next and the one after). Every byte sequence yields a tree; names
 // used before or after their group are resolved once the whole pattern is read.
 
-#include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -46,11 +46,13 @@ private:
         Token prev, cur, next, after;
     };
 
+    // A new element, owned by the pattern through its element list.
     template <typename E, typename... Args>
     E* make(Args&&... args) {
-        std::unique_ptr<E> element(new E(std::forward<Args>(args)...));
-        pattern_.elements_.push_back(element.get());
-        return element.release();
+        pattern_.elements_.push_back(nullptr);  // room first, so that nothing can leak
+        E* element = new (pattern_.arena_.allocate(sizeof(E))) E(std::forward<Args>(args)...);
+        pattern_.elements_.back() = element;
+        return element;
     }
     const PatternElement* builtin(int index);
     const PatternElement* empty() { return builtin(0); }

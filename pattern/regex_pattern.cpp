@@ -36,9 +36,10 @@ RegexPattern::~RegexPattern() {
 
 void RegexPattern::reset() {
     for (int i = 0; i < elements_.size(); ++i) {
-        delete elements_[i];
+        elements_[i]->~PatternElement();  // the arena holds their memory
     }
     elements_.clear();
+    arena_.release();
     for (PatternElement*& builtin : builtins_) {
         builtin = nullptr;
     }
@@ -78,5 +79,5 @@ MatchResult RegexPattern::match_exact(const char* text, int* status) const {
     if (status != nullptr) {
         *status = run.status;
     }
-    return result;
+    return result;  // moved, or built in place
 }

@@ -4,8 +4,18 @@
 
 #include <utility>
 
-AlternationElement::AlternationElement(Buffer<const PatternElement*>&& alternatives)
-    : alternatives_(std::move(alternatives)) {}
+AlternationElement::AlternationElement(ElementList&& alternatives)
+    : alternatives_(std::move(alternatives)) {
+    for (int i = 0; i < alternatives_.size(); ++i) {
+        const int length = alternatives_[i]->min_length();
+        min_length_ = i == 0 ? length : least_length(min_length_, length);
+        first_bytes_.add_all(alternatives_[i]->first_bytes());
+    }
+    may_start_empty_ = alternatives_.empty();
+    for (int i = 0; i < alternatives_.size(); ++i) {
+        may_start_empty_ = may_start_empty_ || alternatives_[i]->may_start_empty();
+    }
+}
 
 int AlternationElement::try_from(MatchContext& context, int first) const {
     for (int i = first; i < alternatives_.size(); ++i) {

@@ -6,14 +6,14 @@
 // Its alternatives in order; the first that matches wins, the later ones are the next ways.
 class AlternationElement : public PatternElement {
 public:
-    explicit AlternationElement(Buffer<const PatternElement*>&& alternatives);
+    explicit AlternationElement(ElementList&& alternatives);
     int match(MatchContext& context) const override;
     int match_next(MatchContext& context) const override;
 
-    const Buffer<const PatternElement*>& alternatives() const { return alternatives_; }
+    const ElementList& alternatives() const { return alternatives_; }
 
 private:
     int try_from(MatchContext& context, int first) const;
 
-    Buffer<const PatternElement*> alternatives_;
+    ElementList alternatives_;
 };

@@ -2,7 +2,11 @@
 
 #include "pattern/match_context.h"
 
-AtomicElement::AtomicElement(const PatternElement* element) : element_(element) {}
+AtomicElement::AtomicElement(const PatternElement* element) : element_(element) {
+    min_length_ = element->min_length();
+    first_bytes_ = element->first_bytes();
+    may_start_empty_ = element->may_start_empty();
+}
 
 int AtomicElement::match(MatchContext& context) const {
     context.step();

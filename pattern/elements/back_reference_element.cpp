@@ -9,6 +9,7 @@ BackReferenceElement::BackReferenceElement(int number, bool backwards, bool igno
                                            std::string name)
     : number_(number), ignore_case_(ignore_case), name_(std::move(name)) {
     backwards_ = backwards;
+    first_bytes_ = ByteClass::every_byte();
 }
 
 int BackReferenceElement::match(MatchContext& context) const {

@@ -4,6 +4,7 @@
 
 CharSetElement::CharSetElement(bool backwards, bool positive) : positive_(positive) {
     backwards_ = backwards;
+    min_length_ = 1;
 }
 
 void CharSetElement::add_range(unsigned char first, unsigned char last) {
@@ -76,19 +77,28 @@ void CharSetElement::fold_case() {
 }
 
 void CharSetElement::seal() {
-    table_ = ByteClass();
-    for (int byte = 0; byte < 256; ++byte) {
-        const int value = static_cast<signed char>(static_cast<unsigned char>(byte));
-        bool found = in_ranges(value) || holds_single(value);
-        for (int i = 0; !found && i < members_.size(); ++i) {
-            const ByteClass* member = members_[i]->single_byte();
-            found = member != nullptr && member->has(byte);
-        }
-        if (found == positive_) {
-            table_.add(byte);
+    ByteClass found;
+    for (int i = 0; i + 1 < ranges_.size(); i += 2) {
+        for (int value = ranges_[i]; value <= ranges_[i + 1]; ++value) {
+            found.add(static_cast<unsigned char>(value));
         }
     }
+    for (int i = 0; i < singles_.size(); ++i) {
+        found.add(static_cast<unsigned char>(singles_[i]));
+    }
+    for (int i = 0; i < members_.size(); ++i) {
+        if (const ByteClass* member = members_[i]->single_byte()) {
+            for (int w = 0; w < 4; ++w) {
+                found.bits[w] |= member->bits[w];
+            }
+        }
+    }
+    for (int w = 0; w < 4; ++w) {
+        table_.bits[w] = positive_ ? found.bits[w] : ~found.bits[w];
+    }
     single_byte_ = &table_;
+    first_bytes_ = table_;
+    may_start_empty_ = false;
 }
 
 int CharSetElement::match(MatchContext& context) const {

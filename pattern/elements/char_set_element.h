@@ -25,9 +25,9 @@ private:
     bool holds_single(int byte) const;
     bool in_ranges(int value) const;
 
-    Buffer<signed char> ranges_;  // first, last pairs
-    Buffer<signed char> singles_;
-    Buffer<const PatternElement*> members_;
+    Buffer<signed char, 16> ranges_;  // first, last pairs
+    Buffer<signed char, 16> singles_;
+    ElementList members_;
     bool positive_;
     ByteClass table_;
 };

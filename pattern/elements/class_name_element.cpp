@@ -45,12 +45,19 @@ int ClassNameElement::test_for(const std::string& text) {
 
 ClassNameElement::ClassNameElement(int test, bool backwards, bool positive) {
     backwards_ = backwards;
-    for (int byte = 0; byte < 256; ++byte) {
+    min_length_ = 1;
+    for (int byte = 0; byte < 128; ++byte) {
         if (passes(test, byte) == positive) {
             table_.add(byte);
         }
     }
+    if (!positive) {
+        table_.bits[2] = ~std::uint64_t{0};  // bytes from 0x80 on pass no test
+        table_.bits[3] = ~std::uint64_t{0};
+    }
     single_byte_ = &table_;
+    first_bytes_ = table_;
+    may_start_empty_ = false;
 }
 
 int ClassNameElement::match(MatchContext& context) const {

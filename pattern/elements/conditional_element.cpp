@@ -7,7 +7,18 @@
 ConditionalElement::ConditionalElement(int number, const PatternElement* condition,
                                        const PatternElement* yes, const PatternElement* no,
                                        std::string name)
-    : number_(number), condition_(condition), yes_(yes), no_(no), name_(std::move(name)) {}
+    : number_(number), condition_(condition), yes_(yes), no_(no), name_(std::move(name)) {
+    min_length_ = least_length(yes != nullptr ? yes->min_length() : 0,
+                               no != nullptr ? no->min_length() : 0);
+    may_start_empty_ = yes == nullptr || no == nullptr || yes->may_start_empty() ||
+                       no->may_start_empty();
+    if (yes != nullptr) {
+        first_bytes_.add_all(yes->first_bytes());
+    }
+    if (no != nullptr) {
+        first_bytes_.add_all(no->first_bytes());
+    }
+}
 
 bool ConditionalElement::decide(MatchContext& context) const {
     if (number_ >= 0) {

@@ -4,7 +4,13 @@
 #include "pattern/match_context.h"
 
 FixedRepeatElement::FixedRepeatElement(const PatternElement* element, int count)
-    : element_(element), count_(count) {}
+    : element_(element), count_(count) {
+    min_length_ = times_length(element->min_length(), count);
+    if (count > 0) {
+        first_bytes_ = element->first_bytes();
+        may_start_empty_ = element->may_start_empty();
+    }
+}
 
 int FixedRepeatElement::match(MatchContext& context) const {
     context.step();

@@ -23,7 +23,7 @@ struct Record {
 };
 
 void push_record(MatchContext& context, const Record& record) {
-    Buffer<int>& stack = context.backtrack;
+    auto& stack = context.backtrack;
     context.charge(static_cast<long long>(record.offered.size()) / 16);
     for (int end : record.offered) {
         stack.push_back(end);
@@ -36,7 +36,7 @@ void push_record(MatchContext& context, const Record& record) {
 }
 
 void pop_record(MatchContext& context, Record& record) {
-    Buffer<int>& stack = context.backtrack;
+    auto& stack = context.backtrack;
     record.added = stack.pop();
     record.start = stack.pop();
     record.stack = stack.pop();
@@ -64,7 +64,11 @@ bool offer(std::vector<int>& offered, int end) {
 } // namespace
 
 GreedyRepeatElement::GreedyRepeatElement(const PatternElement* element, int minimum, int extra)
-    : element_(element), minimum_(minimum), extra_(extra) {}
+    : element_(element), minimum_(minimum), extra_(extra) {
+    min_length_ = times_length(element->min_length(), minimum);
+    first_bytes_ = element->first_bytes();
+    may_start_empty_ = minimum == 0 || element->may_start_empty();
+}
 
 void GreedyRepeatElement::add_with_fresh_record(MatchContext& context) const {
     const int start = context.position;

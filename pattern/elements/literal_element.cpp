@@ -5,17 +5,27 @@
 
 #include "pattern/match_context.h"
 
-LiteralElement::LiteralElement(Buffer<unsigned char>&& bytes, bool backwards, bool ignore_case)
+LiteralElement::LiteralElement(Bytes&& bytes, bool backwards, bool ignore_case)
     : bytes_(std::move(bytes)), ignore_case_(ignore_case) {
     backwards_ = backwards;
+    min_length_ = bytes_.size();
     if (bytes_.size() == 1) {
-        for (int byte = 0; byte < 256; ++byte) {
-            const auto b = static_cast<unsigned char>(byte);
-            if (b == bytes_[0] || (ignore_case_ && ascii_upper(b) == ascii_upper(bytes_[0]))) {
-                table_.add(byte);
-            }
+        const unsigned char c = bytes_[0];
+        table_.add(c);
+        if (ignore_case_ && ascii_upper(c) >= 'A' && ascii_upper(c) <= 'Z') {
+            table_.add(ascii_upper(c));
+            table_.add(ascii_upper(c) + ('a' - 'A'));
         }
         single_byte_ = &table_;
+    }
+    if (bytes_.size() > 0) {
+        const unsigned char c = bytes_[0];
+        first_bytes_.add(c);
+        if (ignore_case_ && ascii_upper(c) >= 'A' && ascii_upper(c) <= 'Z') {
+            first_bytes_.add(ascii_upper(c));
+            first_bytes_.add(ascii_upper(c) + ('a' - 'A'));
+        }
+        may_start_empty_ = false;
     }
 }
 
@@ -42,7 +52,13 @@ int LiteralElement::match(MatchContext& context) const {
                 return 0;
             }
         }
-    } else if (count > 0 && std::memcmp(text, bytes_.data(), static_cast<size_t>(count)) != 0) {
+    } else if (count <= 8) {
+        for (int i = 0; i < count; ++i) {
+            if (text[i] != bytes_[i]) {
+                return 0;
+            }
+        }
+    } else if (std::memcmp(text, bytes_.data(), static_cast<size_t>(count)) != 0) {
         return 0;
     }
     advance_position(context, backwards_, count);

@@ -6,12 +6,13 @@
 // A run of literal bytes, compared exactly or, with ignore case, after ASCII upper-casing.
 class LiteralElement : public PatternElement {
 public:
-    LiteralElement(Buffer<unsigned char>&& bytes, bool backwards, bool ignore_case);
+    using Bytes = Buffer<unsigned char, 16>;
+    LiteralElement(Bytes&& bytes, bool backwards, bool ignore_case);
     int match(MatchContext& context) const override;
     int match_next(MatchContext& context) const override;
 
 private:
-    Buffer<unsigned char> bytes_;
+    Bytes bytes_;
     bool ignore_case_;
     ByteClass table_;  // for a run of one byte
 };

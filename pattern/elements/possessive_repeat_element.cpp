@@ -5,7 +5,11 @@
 
 PossessiveRepeatElement::PossessiveRepeatElement(const PatternElement* element, int minimum,
                                                  int extra)
-    : element_(element), minimum_(minimum), extra_(extra) {}
+    : element_(element), minimum_(minimum), extra_(extra) {
+    min_length_ = times_length(element->min_length(), minimum);
+    first_bytes_ = element->first_bytes();
+    may_start_empty_ = minimum == 0 || element->may_start_empty();
+}
 
 int PossessiveRepeatElement::match(MatchContext& context) const {
     context.step();

@@ -5,7 +5,10 @@
 #include "pattern/match_context.h"
 
 RecursionElement::RecursionElement(int number, std::string name)
-    : number_(number), name_(std::move(name)) {}
+    : number_(number), name_(std::move(name)) {
+    min_length_ = kUnknownLength;
+    first_bytes_ = ByteClass::every_byte();  // it may even read backwards
+}
 
 int RecursionElement::match(MatchContext& context) const {
     context.step();

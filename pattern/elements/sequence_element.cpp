@@ -4,9 +4,16 @@
 
 #include <utility>
 
-SequenceElement::SequenceElement(Buffer<const PatternElement*>&& elements, bool backwards)
+SequenceElement::SequenceElement(ElementList&& elements, bool backwards)
     : elements_(std::move(elements)) {
     backwards_ = backwards;
+    for (int i = 0; i < elements_.size(); ++i) {
+        min_length_ = sum_of_lengths(min_length_, elements_[i]->min_length());
+    }
+    for (int i = 0; i < elements_.size() && may_start_empty_; ++i) {
+        first_bytes_.add_all(elements_[i]->first_bytes());
+        may_start_empty_ = elements_[i]->may_start_empty();
+    }
 }
 
 int SequenceElement::back_from(MatchContext& context, int k) const {
