@@ -65,7 +65,7 @@ public:
     // last. When status is given it receives kPatternOk, or the reason why the rule was not
     // really tried (the result is then empty); callers log that reason.
     MatchResult match_exact(const char* text, int* status = nullptr) const;
-    // Deletes the compiled rule; the pattern is empty again.
+    // Deletes the compiled rule; the pattern is empty again and compile_status() is kPatternOk.
     void reset();
 
     // kPatternOk, or why the last compile left the pattern empty.

@@ -7,6 +7,11 @@
 #include "pattern/pattern_parser.h"
 #include "pattern/pattern_text.h"
 
+// The texts name the caps.
+static_assert(kPatternMaxNesting == 100, "update the nesting text");
+static_assert(kPatternStepBudget == 200000, "update the step budget text");
+static_assert(kPatternMaxCallDepth == 1000, "update the call depth text");
+
 const char* pattern_status_text(int status) {
     switch (status) {
     case kPatternOk:
@@ -45,6 +50,7 @@ void RegexPattern::reset() {
     }
     top_ = nullptr;
     highest_group_ = 0;
+    compile_status_ = kPatternOk;
 }
 
 void RegexPattern::compile(const char* text, int length, int flags) {
@@ -52,25 +58,26 @@ void RegexPattern::compile(const char* text, int length, int flags) {
     group_table_.clear();
     named_group_count_ = 0;
     group_table_count_ = 0;
-    compile_status_ = kPatternOk;
     flags_ = flags;
     if (text == nullptr) {
         return;
     }
+    int status;
     try {
         PatternParser parser(*this, PatternText(text, length), flags);
         parser.run();
         return;
     } catch (const CompileAbort& abort) {
-        compile_status_ = abort.status;
+        status = abort.status;
     } catch (const std::bad_alloc&) {
-        compile_status_ = kPatternOutOfMemory;
+        status = kPatternOutOfMemory;
     }
-    // A rule that was given up matches nothing.
+    // A rule that was given up matches nothing, and says why.
     reset();
     group_table_.clear();
     named_group_count_ = 0;
     group_table_count_ = 0;
+    compile_status_ = status;
 }
 
 MatchResult RegexPattern::match_exact(const char* text, int* status) const {

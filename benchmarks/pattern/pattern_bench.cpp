@@ -187,7 +187,7 @@ std::vector<Hostile> hostile_rules() {
         {"OverlappingAlternation", "(a|aa)+b", a30},
         {"NestedGroups5000", nested_groups(5000), "a"},
         {"FixedRepeatOfEmptyCapableGroup", "(a*){30}b", a30},
-        {"FixedRepeatOfOptionalGroup", "(a?){30}a{30}b", a30},
+        {"FixedRepeatOfOptionalGroup", "(a?){30}a{30}b", a30 + "a"},
         {"BranchingRecursion", "((?1)|(?1)|a)*b", a30},
         {"BranchingWholeRecursion", "(?:(?R)|(?R)|a)b", a30},
     };

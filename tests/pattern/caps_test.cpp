@@ -65,6 +65,17 @@ TEST(NestingCap, DeeperRulesMatchNothingAndSayWhy) {
     }
 }
 
+TEST(NestingCap, ResetClearsTheReason) {
+    RegexPattern pattern;
+    const std::string deep = nested_groups(5000);
+    pattern.compile(deep.data(), static_cast<int>(deep.size()), 0);
+    ASSERT_EQ(pattern.compile_status(), kPatternNestingTooDeep);
+    pattern.reset();
+    int status = -1;
+    EXPECT_EQ(pattern.match_exact("a", &status).size(), 0);
+    EXPECT_EQ(status, kPatternOk);
+}
+
 TEST(NestingCap, ALaterCompileClearsTheReason) {
     RegexPattern pattern;
     const std::string deep = nested_groups(5000);
