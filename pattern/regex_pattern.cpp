@@ -41,7 +41,9 @@ RegexPattern::~RegexPattern() {
 
 void RegexPattern::reset() {
     for (int i = 0; i < elements_.size(); ++i) {
-        elements_[i]->~PatternElement();  // the arena holds their memory
+        if (elements_[i] != nullptr) {  // null when memory ran out while it was made
+            elements_[i]->~PatternElement();  // the arena holds their memory
+        }
     }
     elements_.clear();
     arena_.release();
