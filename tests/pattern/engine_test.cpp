@@ -80,6 +80,28 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"GreedyOffersEachEndOnce", "(a|aa)*b", "aaab", true, {0, 4, 2, 3}}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
+// Past the end of the text (before its start, reading backwards) there is no byte, and a
+// missing byte is in no class, not even a negated one: otherwise "." would step past the end
+// and ".*" run on through two billion iterations.
+INSTANTIATE_TEST_SUITE_P(
+    MissingByte, Engine,
+    ::testing::Values(
+        Row{"DotStarStopsAtTheEnd", "62.*", "62abc", true, {0, 5}},
+        Row{"NegatedSetStarStopsAtTheEnd", "\\D*", "ab", true, {0, 2}},
+        Row{"NegatedSetNeedsAByte", "a[^b]", "a", false, {}},
+        Row{"NegatedClassNameNeedsAByte", "a[[:^digit:]]", "a", false, {}},
+        Row{"LookaheadForAnyByteFailsAtTheEnd", "a(?=.)", "a", false, {}},
+        Row{"NegativeLookaheadForAnyByteHoldsAtTheEnd", "a(?!.)", "a", true, {}},
+        Row{"LookbehindForAnyByteFailsAtTheStart", "(?<=.)a", "a", false, {}},
+        Row{"NegativeLookbehindHoldsAtTheStart", "(?<!.)a", "a", true, {}}),
+    [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+TEST(MissingByte, DotStarTakesAStepPerByte) {
+    const Outcome got = run_pattern("^62.*$", "62" + std::string(30, 'x'));
+    EXPECT_TRUE(got.matched);
+    EXPECT_LT(got.steps, 100);
+}
+
 TEST(Recursion, AtMostOneHundredRecursionsAreUnderWay) {
     // The outer group is entered without a recursion; each inner level is one.
     const std::string allowed = std::string(101, 'a') + std::string(101, 'b');
