@@ -29,6 +29,13 @@ struct OperationTexts {
     const char* receive_label;   // logged before the reply, e.g. "Get pay response:"
     const char* parse_failure;   // logged at VEMTORA_LOG_ERROR when the reply does not parse
     const char* mismatch_prefix; // "<prefix>: remote <got> VS local <ours>" on a MAC mismatch
+    // The labelled lines some operations add to the reply check, as level texts; null for
+    // none: the styled check object, then its sign string (before the usual sign-string
+    // line), and the local MAC once computed (e.g. "VEMTORA_sign_content_build",
+    // "VEMTORA_toBeVerify", "VEMTORA LOCAL_SIGN").
+    const char* check_object_label = nullptr;
+    const char* to_be_verify_label = nullptr;
+    const char* local_mac_label = nullptr;
 };
 
 // A member of the reply check: always (also empty, as "name=") or only when not empty.
@@ -62,29 +69,39 @@ void envelope_add_client_members(Json::Value& request, const GatewayClient& clie
                                  unsigned members);
 
 // "payPwd": with sign type "YES" triple-DES under pin_key and left out when empty; otherwise
-// the plain text, also when empty.
+// the plain text, also when empty. Should the encryption fail, the member is set to JSON
+// null, so envelope_sign_mac refuses the request and it is never sent.
 void envelope_set_password(Json::Value& request, const GatewayClient& client,
                            const std::string& password);
 // A detail member ("ordDetail", "refundOrdDetail"): with sign type "YES" always triple-DES
-// under secret_key (an empty text too); otherwise the plain text.
+// under secret_key (an empty text too); otherwise the plain text. A failed encryption as
+// for the password.
 void envelope_set_detail(Json::Value& request, const GatewayClient& client, const char* member,
                          const std::string& text);
 
-// Sets "signContent" to the MAC of the request as it stands. False when it cannot be
-// signed; such a request must not be sent.
+// Sets "signContent" to the MAC of the request as it stands (an earlier "signContent" is
+// dropped first): md5_base64 of its sign string followed by mac_key, over the bytes as they
+// are. False when it cannot be signed (not an object, or a member that is no JSON string);
+// such a request must not be sent.
 bool envelope_sign_mac(const GatewayClient& client, Json::Value& request);
 
 // Posts the request's styled text to server_url + path with the send and receive log
-// lines (secrets masked). 1 with the raw reply bytes, or 0 when the post failed or timed out.
+// lines (secrets masked, the reply converted to the local code page for the log). 1 with
+// the reply bytes as received (UTF-8), or 0 when the post failed or timed out.
 int envelope_post(const GatewayClient& client, const OperationTexts& texts,
                   const Json::Value& request, std::string& reply_bytes);
 
-// Parses the reply (UTF-8); 0 with the parse-failure line when it is not a JSON object.
+// Parses the reply (UTF-8); 0 with the parse-failure line when it is not a JSON object
+// (JSON null reads as an object without members).
 int envelope_parse(const OperationTexts& texts, const std::string& reply_bytes,
                    ReplyLocals& reply);
 
 // The reply check: applies only when sign_type is exactly "YES" and "resultCode" is
-// "0000". 1 when it does not apply or the MAC matched; 0 with the mismatch line otherwise.
+// "0000". The check object holds "resultCode" and "resultDesc" always and each check member
+// when always or not empty, all in their UTF-8 form as received; its sign string goes to the
+// log (masked) with the operation's labelled lines; the local MAC is md5_base64 of that sign
+// string followed by mac_key in UTF-8, compared in constant time with "signContent". 1 when
+// the check does not apply or the MAC matched; 0 with the mismatch line otherwise.
 int envelope_check(const GatewayClient& client, const OperationTexts& texts,
                    const ReplyLocals& reply, const std::vector<CheckMember>& check_members);
 
@@ -95,5 +112,14 @@ int envelope_exchange(const GatewayClient& client, const OperationTexts& texts,
                       ReplyLocals& reply);
 
 // name=value pairs of a JSON object's members in ascending byte order of the names, joined
-// by "&"; false when the text does not parse as a JSON object.
+// by "&": strings as held (nothing escaped), null as nothing, booleans as "true"/"false";
+// JSON null gives "". False (sign_string empty) when the text does not parse as a JSON
+// object or a member is a number, an array or an object.
 bool sign_content_build(const std::string& json_text, std::string& sign_string);
+
+// For log lines. The secret members (payPwd, token, macKey, pinKey, secretKey, payAccount:
+// "******"; accId, accNo, certNo, shangbaoNo: asterisks but the last four characters) of a
+// JSON object masked in a copy; and the same in a JSON text as written or received,
+// whether it parses or not (nothing else of the text changes).
+Json::Value envelope_mask_members(const Json::Value& object);
+std::string envelope_mask_text(const std::string& json_text);

@@ -3,11 +3,16 @@
 // outside checks reach it.
 
 #include "gateway/codepage.h"
+#include "gateway/config_file.h"
+#include "gateway/crypto.h"
 #include "gateway/digest.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
+#include "gateway/http_client.h"
 #include "gateway/json_text.h"
 #include "gateway/logger.h"
+#include "gateway/map_service.h"
+#include "gateway/message_box.h"
 #include "gateway/records/bankcard.h"
 #include "gateway/records/bonus.h"
 #include "gateway/records/cert.h"

@@ -7,8 +7,13 @@
 // it returns 1 when a reply was received, parsed and (where the reply check applies) its
 // MAC or signature matched, else 0. The business result is the reply's result_code.
 
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace Json {
+class Value;
+}
 
 struct LoginRequest;
 struct LoginReply;
@@ -64,8 +69,15 @@ public:
     // the "配置错误" box is shown and false returned once it is closed.
     bool check_merchant_key_file(const std::string& mer_id);
 
-    // Sign-in: keys, token and the gateway list (g_gateList) from a verified reply.
+    // Sign-in: keys, token and the gateway list (g_gateList) from a verified reply, then the
+    // logo cache. A sign-in that fails in any way returns 0 and leaves reply->result_code
+    // empty, the keys as they were and no gateway of an unverified reply.
     int user_login(LoginRequest request, LoginReply* reply);
+    // A sign-in key member of the parsed reply: with sign_type "YES" the RSA block it
+    // carries decrypted with the merchant's key (none when that fails), else the text
+    // itself; either way cut at its first zero byte.
+    std::optional<std::string> take_key_field(const Json::Value& reply, const char* name,
+                                              const std::string& sign_type) const;
     int pay(PayRequest request, PayReply* reply);
     int trans_query(QueryRequest request, QueryReply* reply);
     int pay_onsite(PayOnsiteRequest request, PayOnsiteReply* reply);

@@ -41,7 +41,10 @@ std::string to_text_mode(const std::string& line) {
 } // namespace
 
 std::string exe_dir() {
-    return platform::program_dir();
+    // A process's executable does not move while it runs; reading the link once keeps a
+    // system call off every log line.
+    static const std::string dir = platform::program_dir();
+    return dir;
 }
 
 std::string exe_path(std::string_view name) {

@@ -95,6 +95,24 @@ int spawn(const std::string& program, const std::vector<std::string>& args, bool
     return pid;
 }
 
+// A process that has ended but is not reaped yet runs no more: its state in
+// /proc/PID/stat (the field after the parenthesised name) is 'Z'.
+bool is_zombie(const std::string& proc_dir) {
+    int fd = open((proc_dir + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return true; // gone meanwhile
+    }
+    char buffer[512];
+    ssize_t n = read(fd, buffer, sizeof buffer - 1);
+    close(fd);
+    if (n <= 0) {
+        return true;
+    }
+    std::string stat(buffer, static_cast<size_t>(n));
+    size_t paren = stat.rfind(')');
+    return paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] == 'Z';
+}
+
 std::string base_name(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -186,7 +204,7 @@ bool is_process_running(const std::string& name) {
                 exe_name.pop_back();
             }
         }
-        if (exe_name == name) {
+        if (exe_name == name && !is_zombie(dir)) {
             return true;
         }
     }

@@ -35,7 +35,8 @@ private:
 };
 
 // Whether a process whose executable file name is exactly name runs (the basename of
-// /proc/PID/exe, or of /proc/PID/comm when the link cannot be read).
+// /proc/PID/exe, or of /proc/PID/comm when the link cannot be read). A process that has
+// ended and waits to be reaped does not count.
 bool is_process_running(const std::string& name);
 
 void sleep_ms(unsigned milliseconds);

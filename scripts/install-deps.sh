@@ -14,7 +14,7 @@ packages=(
     # fonts the dialogs map their faces to
     fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming
     # tests, doubles and benchmarks
-    googletest libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev libcpp-httplib-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev libcpp-httplib-dev libjpeg-dev
     xvfb xauth xdotool x11-utils procps python3 python3-pil
 )
 

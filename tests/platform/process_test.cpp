@@ -83,6 +83,15 @@ TEST(IsProcessRunning, ComparesTheExecutableNameExactly) {
         platform::sleep_ms(5);
     }
     EXPECT_FALSE(platform::is_process_running(name));
+
+    // Ended but not reaped yet: no longer running.
+    platform::ChildProcess zombie;
+    ASSERT_TRUE(zombie.start(copy, {"0", "0"}));
+    platform::sleep_ms(300); // ended by now; nobody has waited for it
+    EXPECT_FALSE(platform::is_process_running(name));
+    while (zombie.running(code)) {
+        platform::sleep_ms(5);
+    }
     std::remove(copy.c_str());
 }
 

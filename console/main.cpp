@@ -1,0 +1,120 @@
+// VemtoraConsole: one request from the command line through libvemtora.so. Prints the last
+// JSON answer the library delivered (Base64, as delivered) and a line end, and exits with
+// what vemtora_request returned. Starts the updater first unless one runs.
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include "console/console.h"
+#include "gateway/codepage.h"
+#include "gateway/logger.h"
+#include "platform/dynamic_library.h"
+#include "service/vemtora.h"
+
+namespace {
+
+constexpr const char* kLibraryName = "libvemtora.so";
+constexpr const char* kUpdaterName = "VemtoraUpdate";
+// The library or one of its entries is missing; 1 is the library's own failure result.
+constexpr int kExitLibraryMissing = 2;
+
+std::string gInputJson;
+std::string g_responseJson;
+
+// The library may answer several times during one request; the last answer wins.
+int on_response_json(std::string answer) {
+    g_responseJson = std::move(answer);
+    return 1;
+}
+
+// Runs when the library goes out of use, on every path.
+class KeepLoaded {
+public:
+    explicit KeepLoaded(platform::DynamicLibrary& library) : library_(library) {}
+    ~KeepLoaded() { library_.keep_loaded(); }
+    KeepLoaded(const KeepLoaded&) = delete;
+    KeepLoaded& operator=(const KeepLoaded&) = delete;
+
+private:
+    platform::DynamicLibrary& library_;
+};
+
+void print_line(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void start_updater(const std::string& program_dir) {
+    if (is_process_running(kUpdaterName)) {
+        return;
+    }
+    write_log(gbk_text("@@@@@@@@@@@@@@@@ VemtoraConsole.exe调用VemtoraUpdate.exe异步检查更新 "
+                       "@@@@@@@@@@@@@@@@@@@@@@"),
+              "VEMTORA_LOG_INFO");
+    // Detached, streams on /dev/null: a caller reading our output to its end never waits
+    // for the updater. A failed start changes nothing.
+    platform::start_detached(program_dir + "/" + kUpdaterName, {});
+}
+
+int run_request(int argc, char** argv) {
+    const std::string program_dir = exe_dir();
+    write_log(gbk_text("@@@@@@@@@@@@@@@@ 启动VemToraConsole.exe @@@@@@@@@@@@@@@@@@@@@@"),
+              "VEMTORA_LOG_INFO");
+    start_updater(program_dir);
+
+    write_log(std::string("Load ") + kLibraryName, "VEMTORA_LOG_INFO");
+    platform::DynamicLibrary library;
+    if (!library.open(kLibraryName)) {
+        write_log(std::string("Can not load ") + kLibraryName + ": " + library.error(),
+                  "VEMTORA_LOG_ERROR");
+        return kExitLibraryMissing;
+    }
+    // Both entries are bound before either is called: a library that lacks one runs nothing.
+    auto register_json = library.entry<VemtoraResponseJsonCallbackFn>(
+        "vemtora_responseJson_callback");
+    if (!register_json) {
+        write_log("Can not find vemtora_responseJson_callback in " + std::string(kLibraryName) +
+                      ": " + library.error(),
+                  "VEMTORA_LOG_ERROR");
+        return kExitLibraryMissing;
+    }
+    auto request = library.entry<VemtoraRequestFn>("vemtora_request");
+    if (!request) {
+        write_log("Can not find vemtora_request in " + std::string(kLibraryName) + ": " +
+                      library.error(),
+                  "VEMTORA_LOG_ERROR");
+        return kExitLibraryMissing;
+    }
+    register_json(on_response_json);
+    // From here library code has run: its windows and threads may still hold code of it, so
+    // it stays loaded until the process ends.
+    const KeepLoaded keep(library);
+
+    if (argc < 2) {
+        print_line("Should input at least one parameter");
+        return 0;
+    }
+    gInputJson = argv[1];
+    const int result = request(gInputJson);
+    const int last_error = errno;
+    write_log("after handler(gInputJson)", "VEMTORA_Debug_Console");
+    write_log(g_responseJson, "VEMTORA_Debug_Console");
+    write_log("GetLastError Error Code = " + std::to_string(last_error), "VEMTORA_Debug_Console");
+    print_line(g_responseJson);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The Windows build starts its framework here; this one has none to start.
+    const int exit_code = run_request(argc, argv);
+    write_log("VemToraConsole.exe main function's return code = " + std::to_string(exit_code),
+              "VEMTORA_LOG_INFO");
+    write_log(gbk_text("@@@@@@@@@@@@@@@@ 退出VemToraConsole.exe @@@@@@@@@@@@@@@@@@@@@@"),
+              "VEMTORA_LOG_INFO");
+    write_log("", "");
+    return exit_code;
+}

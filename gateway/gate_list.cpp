@@ -1,0 +1,54 @@
+#include "gateway/gate_list.h"
+
+#include <json/value.h>
+
+#include "gateway/codepage.h"
+#include "gateway/json_text.h"
+
+namespace {
+
+// An inner list counts only when it is an array; null is an empty one.
+bool parse_inner_array(const std::string& text, Json::Value& array) {
+    return json_parse(text, array) && (array.isArray() || array.isNull());
+}
+
+void append_gates(const Json::Value& gates, const std::string& show_type,
+                  std::vector<GateInfo>& out) {
+    for (const Json::Value& gate : gates) {
+        GateInfo info;
+        std::string gate_name;
+        if (!json_string_member(gate, "gateId", info.gate_id) ||
+            !json_string_member(gate, "gateName", gate_name)) {
+            continue;
+        }
+        info.gate_name = utf8_to_gbk(gate_name);
+        info.gate_logo = json_string_or_empty(gate, "gateLogo");
+        info.gate_check_rule = json_string_or_empty(gate, "gateCheckRule");
+        info.show_type = show_type;
+        out.push_back(std::move(info));
+    }
+}
+
+} // namespace
+
+std::vector<GateInfo> parse_gate_type_map(const std::string& gate_type_map) {
+    std::vector<GateInfo> gates;
+    Json::Value entries;
+    if (!parse_inner_array(gate_type_map, entries)) {
+        return gates;
+    }
+    for (const Json::Value& entry : entries) {
+        std::string show_type;
+        std::string gate_list;
+        if (!json_string_member(entry, "showType", show_type) ||
+            !json_string_member(entry, "gateList", gate_list)) {
+            continue;
+        }
+        Json::Value list;
+        if (!parse_inner_array(gate_list, list)) {
+            continue;
+        }
+        append_gates(list, show_type, gates);
+    }
+    return gates;
+}

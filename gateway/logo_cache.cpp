@@ -1,0 +1,88 @@
+#include "gateway/logo_cache.h"
+
+#include "gateway/digest.h"
+#include "gateway/http_client.h"
+#include "gateway/logger.h"
+#include "platform/files.h"
+
+namespace {
+
+// The first line is read into a buffer of this size, its terminating zero included.
+constexpr size_t kLogoLineBuffer = 10240;
+
+std::string logo_folder() {
+    return exe_path("pic");
+}
+
+std::string logo_list_file() {
+    return logo_folder() + "/logo.tmp";
+}
+
+} // namespace
+
+std::string logo_list_of(const std::vector<GateInfo>& gates) {
+    std::string list;
+    for (const GateInfo& gate : gates) {
+        list += gate.gate_logo;
+    }
+    return list;
+}
+
+int logo_list_unchanged(const std::string& logo_list) {
+    if (!platform::dir_exists(logo_folder()) || !platform::file_exists(logo_list_file())) {
+        return 0;
+    }
+    std::string content;
+    if (!platform::read_file(logo_list_file(), content) || content.empty()) {
+        return 0;
+    }
+    // The first line with its line break, as a line reader gives it. One that does not fit
+    // that buffer never counts as unchanged (rather than comparing a cut piece).
+    const size_t line_break = content.find('\n');
+    const std::string line =
+        line_break == std::string::npos ? content : content.substr(0, line_break + 1);
+    if (line.size() > kLogoLineBuffer - 1) {
+        return 0;
+    }
+    return line == base64_encode(logo_list) ? 1 : 0;
+}
+
+int save_logo_list(const std::string& logo_list) {
+    if (!platform::dir_exists(logo_folder()) && !platform::make_dir(logo_folder())) {
+        return 0;
+    }
+    return platform::write_file_atomic(logo_list_file(), base64_encode(logo_list)) ? 1 : 0;
+}
+
+bool is_plain_gate_id(const std::string& gate_id) {
+    return !gate_id.empty() &&
+           gate_id.find_first_of(std::string("/\\:\0", 4)) == std::string::npos &&
+           gate_id.find("..") == std::string::npos;
+}
+
+void refresh_logo_cache(const std::vector<GateInfo>& gates) {
+    const std::string list = logo_list_of(gates);
+    if (logo_list_unchanged(list) == 1) {
+        write_log("No Update for logos", "VEMTORA_LOG_INFO");
+        return;
+    }
+    g_fileUtil.clear_folder("pic");
+    bool every_download_succeeded = true;
+    for (const GateInfo& gate : gates) {
+        if (!is_plain_gate_id(gate.gate_id)) {
+            write_log("No picture for a gate id that is no plain file name: " + gate.gate_id,
+                      "VEMTORA_LOG_ERROR");
+            continue;
+        }
+        const std::string path = logo_folder() + "/" + gate.gate_id + ".jpg";
+        if (download_to_file(gate.gate_logo, path, kLogoCap, kLogoTimeLimitMs) != kHttpOk) {
+            write_log("Fail to download picture file: " + path, "VEMTORA_LOG_ERROR");
+            every_download_succeeded = false;
+        }
+    }
+    // Written last: a list file that names logos the folder lacks would stop every later
+    // sign-in from fetching them.
+    if (every_download_succeeded) {
+        save_logo_list(list);
+    }
+}

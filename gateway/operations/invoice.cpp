@@ -1,0 +1,117 @@
+// trans_invoice_check and trans_invoice_apply: the electronic invoice of a paid order.
+
+#include <json/value.h>
+
+#include "gateway/codepage.h"
+#include "gateway/envelope.h"
+#include "gateway/gateway_client.h"
+#include "gateway/records/invoice.h"
+#include "service/host_answers.h"
+
+InvoiceCheckRequest g_invoiceCheckReq;
+InvoiceCheckReply g_invoiceCheckResp;
+InvoiceApplyRequest g_invoiceApplyReq;
+InvoiceApplyReply g_invoiceApplyResp;
+
+namespace {
+
+// Both operations log the check's parse-failure text; their MAC labels differ, a blank
+// here and an underscore in the application's.
+const OperationTexts& invoice_check_texts() {
+    static const std::string parse_failure = gbk_text("电子发票检查回复数据解析失败");
+    static const std::string mismatch = gbk_text("查询接口本地验签失败");
+    static const OperationTexts texts{"/invoice_check", "Send trans_invoice_check request:",
+                                      "Get trans_invoice_check response:",
+                                      parse_failure.c_str(),
+                                      mismatch.c_str(),
+                                      "VEMTORA_sign_content_build",
+                                      "VEMTORA_toBeVerify",
+                                      "VEMTORA LOCAL_SIGN"};
+    return texts;
+}
+
+const OperationTexts& invoice_apply_texts() {
+    static const std::string parse_failure = gbk_text("电子发票检查回复数据解析失败");
+    static const std::string mismatch = gbk_text("查询接口本地验签失败");
+    static const OperationTexts texts{"/invoice_req", "Send trans_invoice_apply request:",
+                                      "Get trans_invoice_apply response:",
+                                      parse_failure.c_str(),
+                                      mismatch.c_str(),
+                                      "VEMTORA_sign_content_build",
+                                      "VEMTORA_toBeVerify",
+                                      "VEMTORA_LOCAL_SIGN"};
+    return texts;
+}
+
+const std::vector<CheckMember> kInvoiceCheckMembers = {
+    {"ordId", true},
+    {"reqFlag", true},
+    {"signType", false},
+};
+
+const std::vector<CheckMember> kInvoiceApplyMembers = {
+    {"returnInfo", true},
+    {"signType", false},
+};
+
+} // namespace
+
+int GatewayClient::trans_invoice_check(InvoiceCheckRequest request, InvoiceCheckReply* reply) {
+    Json::Value body(Json::objectValue);
+    envelope_add_client_members(body, *this, kToken);
+    body["merId"] = request.mer_id;
+    body["merDepId"] = request.mer_dep_id;
+    body["merTermId"] = request.mer_term_id;
+    body["merOrdDate"] = request.mer_ord_date;
+    body["merOrdId"] = request.mer_ord_id;
+    body["ordPayType"] = request.ord_pay_type;
+    body["accId"] = request.acc_id;
+    body["ordAmt"] = request.ord_amt;
+    envelope_add_client_members(body, *this, kSignType | kVersionId);
+    if (!request.addi_info.empty()) {
+        body["addiInfo"] = request.addi_info;
+    }
+    envelope_set_detail(body, *this, "ordDetail", request.ord_detail);
+
+    ReplyLocals locals;
+    if (!envelope_exchange(*this, invoice_check_texts(), body, kInvoiceCheckMembers, locals)) {
+        return 0;
+    }
+
+    // The whole reply, whatever its result code: a member it lacks empties its field.
+    reply->result_code = locals.get("resultCode");
+    reply->result_desc = locals.get("resultDesc");
+    reply->ord_id = locals.get("ordId");
+    reply->req_flag = locals.get("reqFlag");
+
+    InvoiceCheckResp& host = g_hostInvoiceCheckResp;
+    host.resultCode = locals.get("resultCode");
+    host.resultDesc = locals.get("resultDesc");
+    host.ordId = locals.get("ordId");
+    host.reqFlag = locals.get("reqFlag");
+    return 1;
+}
+
+int GatewayClient::trans_invoice_apply(InvoiceApplyRequest request, InvoiceApplyReply* reply) {
+    Json::Value body(Json::objectValue);
+    envelope_add_client_members(body, *this, kToken);
+    body["ordId"] = request.ord_id;
+    body["mobile"] = request.mobile;
+    envelope_add_client_members(body, *this, kSignType | kVersionId);
+
+    ReplyLocals locals;
+    if (!envelope_exchange(*this, invoice_apply_texts(), body, kInvoiceApplyMembers, locals)) {
+        return 0;
+    }
+
+    // The whole reply, whatever its result code: a member it lacks empties its field.
+    reply->return_info = locals.get("returnInfo");
+    reply->result_code = locals.get("resultCode");
+    reply->result_desc = locals.get("resultDesc");
+
+    InvoiceApplyResp& host = g_hostInvoiceApplyResp;
+    host.returnInfo = locals.get("returnInfo");
+    host.resultCode = locals.get("resultCode");
+    host.resultDesc = locals.get("resultDesc");
+    return 1;
+}

@@ -1,0 +1,99 @@
+// trans_get_membership and trans_check_smscode_membership: the membership dialogs' two
+// server calls, on one shared request record.
+
+#include <json/value.h>
+
+#include "gateway/codepage.h"
+#include "gateway/envelope.h"
+#include "gateway/gateway_client.h"
+#include "gateway/records/member.h"
+
+MemberRequest g_memberReq;
+MemberInfoReply g_memberInfoResp;
+SmsCodeReply g_smsCodeResp;
+
+namespace {
+
+// Both operations label their check lines so, unlike the invoice and bonus checks.
+constexpr const char* kCheckObjectLabel = "sign_content_build";
+constexpr const char* kToBeVerifyLabel = "toBeVerify";
+constexpr const char* kLocalMacLabel = "VEMTORA LOCAL_SIGN";
+
+const OperationTexts& member_info_texts() {
+    static const std::string parse_failure = gbk_text("会员信息获取回复数据解析失败");
+    static const std::string mismatch = gbk_text("查询接口本地验签失败");
+    static const OperationTexts texts{"/mbr_get_member_info",
+                                      "Send trans_get_membership request:",
+                                      "Get trans_get_membership response:",
+                                      parse_failure.c_str(),
+                                      mismatch.c_str(),
+                                      kCheckObjectLabel,
+                                      kToBeVerifyLabel,
+                                      kLocalMacLabel};
+    return texts;
+}
+
+const OperationTexts& sms_code_texts() {
+    static const std::string parse_failure = gbk_text("会员卡获取短信回复数据解析失败");
+    static const std::string mismatch = gbk_text("查询接口本地验签失败");
+    static const OperationTexts texts{"/mbr_send_sms_code",
+                                      "Send trans_check_smscode_membership request:",
+                                      "Get trans_check_smscode_membership response:",
+                                      parse_failure.c_str(),
+                                      mismatch.c_str(),
+                                      kCheckObjectLabel,
+                                      kToBeVerifyLabel,
+                                      kLocalMacLabel};
+    return texts;
+}
+
+const std::vector<CheckMember> kMemberInfoMembers = {
+    {"memberInfo", true},
+    {"userId", true},
+    {"memberRealName", true},
+    {"signType", false},
+};
+
+const std::vector<CheckMember> kSmsCodeMembers = {
+    {"signType", false},
+};
+
+// Both requests: no "versionId", nothing encrypted or converted.
+Json::Value member_request(const GatewayClient& client, const MemberRequest& request) {
+    Json::Value body(Json::objectValue);
+    envelope_add_client_members(body, client, kToken);
+    body["accNo"] = request.acc_no;
+    envelope_add_client_members(body, client, kSignType);
+    body["merId"] = request.mer_id;
+    return body;
+}
+
+} // namespace
+
+int GatewayClient::trans_get_membership(MemberRequest request, MemberInfoReply* reply) {
+    ReplyLocals locals;
+    if (!envelope_exchange(*this, member_info_texts(), member_request(*this, request),
+                           kMemberInfoMembers, locals)) {
+        return 0;
+    }
+
+    // The whole reply, whatever its result code: a member it lacks empties its field.
+    reply->result_code = locals.get("resultCode");
+    reply->result_desc = locals.get("resultDesc");
+    reply->member_info = locals.get("memberInfo");
+    reply->user_id = locals.get("userId");
+    reply->member_real_name = locals.get("memberRealName");
+    return 1;
+}
+
+int GatewayClient::trans_check_smscode_membership(MemberRequest request, SmsCodeReply* reply) {
+    ReplyLocals locals;
+    if (!envelope_exchange(*this, sms_code_texts(), member_request(*this, request),
+                           kSmsCodeMembers, locals)) {
+        return 0;
+    }
+
+    reply->result_code = locals.get("resultCode");
+    reply->result_desc = locals.get("resultDesc");
+    return 1;
+}

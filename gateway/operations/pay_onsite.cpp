@@ -1,0 +1,63 @@
+// pay_onsite: hands the running order to "/smsk_create_order" as an on-site collection
+// order for the customer's mobile number.
+
+#include "gateway/codepage.h"
+#include "gateway/envelope.h"
+#include "gateway/gateway_client.h"
+#include "gateway/records/onsite.h"
+#include "service/host_answers.h"
+
+PayOnsiteReply g_payOnsiteResp;
+
+namespace {
+
+const OperationTexts& onsite_texts() {
+    static const std::string parse_failure = gbk_text("支付数据解析失败");
+    static const std::string mismatch = gbk_text("支付接口本地验签失败");
+    static const OperationTexts texts{"/smsk_create_order", "Send pay_onsite request:",
+                                      "Get pay_onsite response:", parse_failure.c_str(),
+                                      mismatch.c_str()};
+    return texts;
+}
+
+// "ordStat" enters also when empty, as "ordStat=".
+const std::vector<CheckMember> kOnsiteCheckMembers = {
+    {"ordStat", true},
+    {"signType", false},
+};
+
+} // namespace
+
+int GatewayClient::pay_onsite(PayOnsiteRequest request, PayOnsiteReply* reply) {
+    Json::Value body(Json::objectValue);
+    body["merId"] = request.mer_id;
+    body["merDepId"] = request.mer_dep_id;
+    body["merTermId"] = request.mer_term_id;
+    body["merOrdDate"] = request.mer_ord_date;
+    body["merOrdId"] = request.mer_ord_id;
+    body["ordAmt"] = request.ord_amt;
+    body["mobile"] = request.mobile;
+    envelope_add_client_members(body, *this, kToken | kVersionId | kSignType);
+    if (!request.addi_info.empty()) {
+        body["addiInfo"] = request.addi_info;
+    }
+    if (!request.user_id.empty()) {
+        body["userId"] = request.user_id;
+    }
+    envelope_set_detail(body, *this, "ordDetail", request.ord_detail);
+
+    ReplyLocals locals;
+    if (!envelope_exchange(*this, onsite_texts(), body, kOnsiteCheckMembers, locals)) {
+        return 0;
+    }
+    // The whole reply, whatever its code: a missing member empties its field.
+    PayOnsiteReply unused;
+    PayOnsiteReply& out = reply != nullptr ? *reply : unused;
+    out.result_code = locals.get("resultCode");
+    out.result_desc = locals.get("resultDesc");
+    out.ord_stat = locals.get("ordStat");
+    g_hostPayOnsiteResp.resultCode = out.result_code;
+    g_hostPayOnsiteResp.resultDesc = out.result_desc;
+    g_hostPayOnsiteResp.ordStat = out.ord_stat;
+    return 1;
+}

@@ -1,0 +1,55 @@
+// wanda_check_cert: asks whether an identity credential has a commercial-insurance number.
+
+#include <json/value.h>
+
+#include "gateway/codepage.h"
+#include "gateway/envelope.h"
+#include "gateway/gateway_client.h"
+#include "gateway/records/cert.h"
+
+CertCheckRequest g_certCheckReq;
+CertCheckReply g_certCheckResp;
+
+namespace {
+
+// The parse-failure text is the revoke operation's, as the server's peers know it.
+const OperationTexts& cert_texts() {
+    static const std::string parse_failure = gbk_text("撤销订单回复数据解析失败");
+    static const std::string mismatch = gbk_text("查询接口本地验签失败");
+    static const OperationTexts texts{"/wanda_check_cert", "Send wanda_check_cert request:",
+                                      "Get wanda_check_cert response:", parse_failure.c_str(),
+                                      mismatch.c_str()};
+    return texts;
+}
+
+const std::vector<CheckMember> kCertCheckMembers = {
+    {"isShangbaoNo", false},
+    {"shangbaoNo", false},
+    {"signType", false},
+};
+
+} // namespace
+
+int GatewayClient::wanda_check_cert(CertCheckRequest request, CertCheckReply* reply) {
+    Json::Value body(Json::objectValue);
+    envelope_add_client_members(body, *this, kToken | kVersionId);
+    body["certType"] = request.cert_type;
+    body["certNo"] = request.cert_no;
+    envelope_add_client_members(body, *this, kSignType);
+    // The server reads the holder name in UTF-8, whatever the sign type; it is signed so.
+    if (!request.name.empty()) {
+        body["name"] = gbk_to_utf8(request.name);
+    }
+
+    ReplyLocals locals;
+    if (!envelope_exchange(*this, cert_texts(), body, kCertCheckMembers, locals)) {
+        return 0;
+    }
+
+    // The whole reply, whatever its result code: a member it lacks empties its field.
+    reply->result_code = locals.get("resultCode");
+    reply->result_desc = locals.get("resultDesc");
+    reply->is_shangbao_no = locals.get("isShangbaoNo");
+    reply->shangbao_no = locals.get("shangbaoNo");
+    return 1;
+}

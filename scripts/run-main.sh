@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The main job: installs what is missing, builds the normal build, then runs one payment
+# request through VemtoraConsole from build/normal/bin and shows what came back: the
+# console's output line (the last JSON answer, Base64), that answer decoded, the exit code
+# (0 paid, 1 not paid) and the request's lines of the shared daily log.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh" normal
+
+bin="$root/build/normal/bin"
+request_json='{"operationCode":"00","merId":"M0001","merDepId":"D0001","merTermId":"T0001",
+"deviceId":"DEV01","merOrdDate":"'"$(date +%Y%m%d)"'","merOrdId":"RUNMAIN'"$(date +%H%M%S)"'",
+"ordAmt":"1205","addiInfo":"run-main","ordDetail":[{"itemId":"1","itemName":"阿莫西林胶囊",
+"itemType":"01","unit":"盒","quantity":"1","price":"1205","desc":"","std":"0.25g*24"}]}'
+request=$(printf '%s' "$request_json" | base64 -w0)
+log="$bin/Log/$(date +%Y-%m-%d)_vemtora.log"
+log_lines_before=$( [ -f "$log" ] && wc -l <"$log" || echo 0)
+
+echo "=== request"
+printf '%s\n' "$request_json"
+echo "=== VemtoraConsole"
+set +e
+answer=$("$bin/VemtoraConsole" "$request")
+code=$?
+set -e
+echo "output line: '$answer'"
+if [ -n "$answer" ]; then
+    echo "answer JSON:"
+    printf '%s' "$answer" | base64 -d
+fi
+echo "exit code: $code"
+echo "=== log lines of this run"
+tail -n +"$((log_lines_before + 1))" "$log" | iconv -f GBK -t UTF-8 | tr -d '\r'
+# 0 and 1 are the request's results; anything else means the console could not run it.
+[ "$code" -le 1 ]

@@ -1,0 +1,11 @@
+#pragma once
+// Fen to yuan text with exactly two decimals, as every window shows an amount.
+
+#include "platform/cstring.h"
+
+// "0.00" for 0 or less, else yuan "." two digits of fen ("12.05"); no separators.
+CString format_fen(int fen);
+// format_fen of the text's number read like atoi (leading blanks, an optional sign, digits
+// up to the first other character; none give 0). A number beyond the int range is taken
+// as the nearest int (INT_MAX or INT_MIN), never wrapped.
+CString format_fen_text(const CString& fen);

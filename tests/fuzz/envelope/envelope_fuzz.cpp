@@ -1,0 +1,90 @@
+// Any bytes as a server reply: parse, type-checked locals, the reply check, and the log
+// masks; the same bytes as a JSON text for sign_content_build. Also checks that the
+// envelope's own sign string equals sign_content_build of the styled text it sends.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+#include "gateway/digest.h"
+#include "gateway/envelope.h"
+#include "gateway/gateway_client.h"
+#include "gateway/json_text.h"
+#include "gateway/logger.h"
+#include "platform/files.h"
+
+namespace {
+
+const OperationTexts kTexts{"/pay",     "Send pay request:", "Get pay response:", "parse failure",
+                            "mismatch", "check object",      "to be verified",    "local mac"};
+
+const std::vector<CheckMember> kMembers = {
+    {"payResultCode", false}, {"ordStat", true},   {"chnlInfoList", false},
+    {"termList", true},       {"signType", false}, {"resultCode", true},
+};
+
+GatewayClient make_client() {
+    GatewayClient client;
+    client.config.sign_type = "YES";
+    client.mac_key = "fuzz-mac-key";
+    client.pin_key = "MDEyMzQ1Njc4OWFiY2RlZkZFRENCQTk4";
+    client.secret_key = "MDEyMzQ1Njc4OWFi";
+    return client;
+}
+
+void check_request_side(const GatewayClient& client, const Json::Value& reply) {
+    // A request of the reply's string members, as an operation would build one.
+    Json::Value request(Json::objectValue);
+    for (const std::string& name : reply.getMemberNames()) {
+        if (reply[name].isString()) {
+            request[name] = reply[name];
+        }
+    }
+    envelope_set_detail(request, client, "ordDetail", json_string_or_empty(reply, "ordDetail"));
+    envelope_set_password(request, client, json_string_or_empty(reply, "payPwd"));
+    if (!envelope_sign_mac(client, request)) {
+        __builtin_trap(); // every member is a string: it must sign
+    }
+    const std::string mac = request["signContent"].asString();
+    request.removeMember("signContent");
+    std::string sign_string;
+    if (!sign_content_build(json_styled_write(request), sign_string) ||
+        md5_base64(sign_string + client.mac_key) != mac) {
+        __builtin_trap(); // the shortcut and the written text must sign alike
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const GatewayClient client = make_client();
+    static unsigned runs = 0;
+    if (runs++ == 0) {
+        set_log_suffix("_envelope_fuzz");
+    }
+    if (runs % 4096 == 0) {
+        // Every rejected reply logs a line; keep the file small over a long run.
+        platform::remove_file(log_dir() + "/" + log_file_name());
+    }
+
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::string sign_string;
+    sign_content_build(bytes, sign_string);
+    envelope_mask_text(bytes);
+
+    ReplyLocals reply;
+    if (!envelope_parse(kTexts, bytes, reply)) {
+        return 0;
+    }
+    for (const std::string& name : reply.json().getMemberNames()) {
+        reply.get(name.c_str());
+        reply.utf8(name.c_str());
+    }
+    envelope_check(client, kTexts, reply, kMembers);
+    envelope_mask_members(reply.json());
+    check_request_side(client, reply.json());
+    return 0;
+}
