@@ -71,11 +71,19 @@ int run_request(int argc, char** argv) {
                   "VEMTORA_LOG_ERROR");
         return kExitLibraryMissing;
     }
+    // Both entries are bound before either is called: a library that lacks one runs nothing.
     auto register_json = library.entry<VemtoraResponseJsonCallbackFn>(
         "vemtora_responseJson_callback");
     if (!register_json) {
         write_log("Can not find vemtora_responseJson_callback in " + std::string(kLibraryName) +
                       ": " + library.error(),
+                  "VEMTORA_LOG_ERROR");
+        return kExitLibraryMissing;
+    }
+    auto request = library.entry<VemtoraRequestFn>("vemtora_request");
+    if (!request) {
+        write_log("Can not find vemtora_request in " + std::string(kLibraryName) + ": " +
+                      library.error(),
                   "VEMTORA_LOG_ERROR");
         return kExitLibraryMissing;
     }
@@ -89,13 +97,6 @@ int run_request(int argc, char** argv) {
         return 0;
     }
     gInputJson = argv[1];
-    auto request = library.entry<VemtoraRequestFn>("vemtora_request");
-    if (!request) {
-        write_log("Can not find vemtora_request in " + std::string(kLibraryName) + ": " +
-                      library.error(),
-                  "VEMTORA_LOG_ERROR");
-        return kExitLibraryMissing;
-    }
     const int result = request(gInputJson);
     const int last_error = errno;
     write_log("after handler(gInputJson)", "VEMTORA_Debug_Console");

@@ -42,9 +42,9 @@ std::string to_text_mode(const std::string& line) {
 
 std::string exe_dir() {
     // A process's executable does not move while it runs; reading the link once keeps a
-    // system call off every log line.
-    static const std::string dir = platform::program_dir();
-    return dir;
+    // system call off every log line. Never destroyed: exit handlers may still log.
+    static const std::string* const dir = new std::string(platform::program_dir());
+    return *dir;
 }
 
 std::string exe_path(std::string_view name) {

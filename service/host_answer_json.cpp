@@ -22,14 +22,24 @@ struct Member {
     bool always;
 };
 
-std::string styled_answer(std::initializer_list<Member> members) {
-    Json::Value answer(Json::objectValue);
+// The answer's styled text in the local code page (logged, and the payment result file) and
+// in UTF-8 (for the host). The texts are converted field by field: converting the written
+// GBK text would pair a lead byte with the backslash that escapes its trail byte 0x5C.
+struct StyledAnswer {
+    std::string local;
+    std::string utf8;
+};
+
+StyledAnswer styled_answer(std::initializer_list<Member> members) {
+    Json::Value local(Json::objectValue);
+    Json::Value utf8(Json::objectValue);
     for (const Member& m : members) {
         if (m.always || !m.field.IsEmpty()) {
-            answer[m.name] = m.field.str();
+            local[m.name] = m.field.str();
+            utf8[m.name] = gbk_to_utf8(m.field.str());
         }
     }
-    return json_styled_write(answer);
+    return {json_styled_write(local), json_styled_write(utf8)};
 }
 
 // Base64 of the UTF-8 text into out; out stays as it was when there is no memory for it.
@@ -58,7 +68,7 @@ std::string text_mode(const std::string& text) {
 
 void g_vemtoraPayRespToJson(std::string& out) {
     const PayResp& r = g_hostPayResp;
-    const std::string styled = styled_answer({
+    const StyledAnswer styled = styled_answer({
         {"resultCode", r.resultCode, true},
         {"resultDesc", r.resultDesc, false},
         {"merId", r.merId, false},
@@ -74,28 +84,27 @@ void g_vemtoraPayRespToJson(std::string& out) {
         {"chnlDate", r.chnlDate, false},
         {"chnlSeq", r.chnlSeq, false},
     });
-    write_log("PayResp:" + styled, "VEMTORA_LOG_INFO");
-    encode_answer(gbk_to_utf8(styled), out);
+    write_log("PayResp:" + styled.local, "VEMTORA_LOG_INFO");
+    encode_answer(styled.utf8, out);
     write_log("before exit g_vemtoraPayRespToJson method", "Debug");
-    write_payment_result_file(styled);
+    write_payment_result_file(styled.local);
 }
 
 void pay_onsite_resp_to_json(std::string& out) {
     const PayOnsiteResp& r = g_hostPayOnsiteResp;
-    const std::string styled = styled_answer({
+    const StyledAnswer styled = styled_answer({
         {"resultCode", r.resultCode, true},
         {"resultDesc", r.resultDesc, false},
         {"ordStat", r.ordStat, false},
     });
-    write_log("PayOnsiteResp:" + styled, "VEMTORA_LOG_INFO");
-    const std::string utf8 = gbk_to_utf8(styled);
-    write_log("PayOnsiteResp utf8:" + utf8, "VEMTORA_LOG_INFO");
-    encode_answer(utf8, out);
+    write_log("PayOnsiteResp:" + styled.local, "VEMTORA_LOG_INFO");
+    write_log("PayOnsiteResp utf8:" + styled.utf8, "VEMTORA_LOG_INFO");
+    encode_answer(styled.utf8, out);
 }
 
 void revoke_resp_to_json(std::string& out) {
     const RevokeResp& r = g_hostRevokeResp;
-    const std::string styled = styled_answer({
+    const StyledAnswer styled = styled_answer({
         {"resultCode", r.resultCode, true},
         {"resultDesc", r.resultDesc, true},
         {"ordStat", r.ordStat, false},
@@ -107,15 +116,14 @@ void revoke_resp_to_json(std::string& out) {
         {"ordDate", r.ordDate, false},
         {"ordSeq", r.ordSeq, false},
     });
-    write_log("RevokeResp:" + styled, "VEMTORA_LOG_INFO");
-    const std::string utf8 = gbk_to_utf8(styled);
-    write_log("RevokeResp utf8:" + utf8, "VEMTORA_LOG_INFO");
-    encode_answer(utf8, out);
+    write_log("RevokeResp:" + styled.local, "VEMTORA_LOG_INFO");
+    write_log("RevokeResp utf8:" + styled.utf8, "VEMTORA_LOG_INFO");
+    encode_answer(styled.utf8, out);
 }
 
 void refund_resp_to_json(std::string& out) {
     const RefundResp& r = g_hostRefundResp;
-    const std::string styled = styled_answer({
+    const StyledAnswer styled = styled_answer({
         {"resultCode", r.resultCode, true},
         {"resultDesc", r.resultDesc, true},
         {"merId", r.merId, false},
@@ -128,21 +136,20 @@ void refund_resp_to_json(std::string& out) {
         {"refundOrdStat", r.refundOrdStat, false},
         {"refundAmt", r.refundAmt, false},
     });
-    write_log("RefundResp:" + styled, "VEMTORA_LOG_INFO");
-    const std::string utf8 = gbk_to_utf8(styled);
-    write_log("RefundResp utf8:" + utf8, "VEMTORA_LOG_INFO");
-    encode_answer(utf8, out);
+    write_log("RefundResp:" + styled.local, "VEMTORA_LOG_INFO");
+    write_log("RefundResp utf8:" + styled.utf8, "VEMTORA_LOG_INFO");
+    encode_answer(styled.utf8, out);
 }
 
 void invoice_apply_resp_to_json(std::string& out) {
     const InvoiceApplyResp& r = g_hostInvoiceApplyResp;
-    const std::string styled = styled_answer({
+    const StyledAnswer styled = styled_answer({
         {"resultCode", r.resultCode, true},
         {"resultDesc", r.resultDesc, false},
         {"resultReturnInfo", r.returnInfo, false},
     });
-    write_log("PayResp:" + styled, "VEMTORA_LOG_INFO");
-    encode_answer(gbk_to_utf8(styled), out);
+    write_log("PayResp:" + styled.local, "VEMTORA_LOG_INFO");
+    encode_answer(styled.utf8, out);
 }
 
 std::string payment_result_file_path() {

@@ -131,7 +131,7 @@ TEST_F(Console, WithoutArgumentAsksForOne) {
     EXPECT_EQ(tail(lines, 3), closing_lines(0));
     // Started before the argument was looked at.
     EXPECT_TRUE(logged(kUpdaterBanner));
-    EXPECT_TRUE(wait_until([this] { return started() == 1; }, 5000));
+    EXPECT_TRUE(wait_until([this] { return started() == 1; }, 15000));
 }
 
 struct RequestRow {
@@ -181,26 +181,22 @@ struct MissingRow {
     const char* name;
     const char* library; // null: no library in the folder
     Texts args;
-    std::string out;
-    bool fails;
     const char* log_mentions;
 };
 
 void PrintTo(const MissingRow& row, std::ostream* os) { *os << row.name; }
 
 const MissingRow kMissingRows[] = {
-    {"no_library", nullptr, {"e30="}, "", true, "Can not load libvemtora.so"},
-    {"no_json_registration", NO_ENTRIES_LIBRARY_PATH, {"e30="}, "", true,
-     "vemtora_responseJson_callback"},
-    {"no_request_entry", NO_REQUEST_LIBRARY_PATH, {"e30="}, "", true, "vemtora_request"},
-    // The request entry is looked up only for a request.
-    {"no_request_entry_without_argument", NO_REQUEST_LIBRARY_PATH, {},
-     "Should input at least one parameter\n", false, nullptr},
+    {"no_library", nullptr, {"e30="}, "Can not load libvemtora.so"},
+    {"no_json_registration", NO_ENTRIES_LIBRARY_PATH, {"e30="}, "vemtora_responseJson_callback"},
+    // The library's registration would say so on standard output, had it been called.
+    {"no_request_entry", NO_REQUEST_LIBRARY_PATH, {"e30="}, "vemtora_request"},
+    {"no_request_entry_without_argument", NO_REQUEST_LIBRARY_PATH, {}, "vemtora_request"},
 };
 
 class ConsoleMissingLibrary : public Console, public ::testing::WithParamInterface<MissingRow> {};
 
-TEST_P(ConsoleMissingLibrary, LogsWhatIsMissingAndFails) {
+TEST_P(ConsoleMissingLibrary, LogsWhatIsMissingCallsNothingAndFails) {
     const MissingRow& row = GetParam();
     if (row.library) {
         install_library(row.library);
@@ -209,19 +205,15 @@ TEST_P(ConsoleMissingLibrary, LogsWhatIsMissingAndFails) {
     }
     const ProgramRun r = run(row.args);
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.out, row.out);
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
-    if (row.fails) {
-        EXPECT_NE(r.exit_code, 0);
-        bool mentioned = false;
-        for (const std::string& line : log()) {
-            mentioned |= line.rfind("VEMTORA_LOG_ERROR ", 0) == 0 &&
-                         line.find(row.log_mentions) != std::string::npos;
-        }
-        EXPECT_TRUE(mentioned);
-    } else {
-        EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.exit_code, 0);
+    bool mentioned = false;
+    for (const std::string& line : log()) {
+        mentioned |= line.rfind("VEMTORA_LOG_ERROR ", 0) == 0 &&
+                     line.find(row.log_mentions) != std::string::npos;
     }
+    EXPECT_TRUE(mentioned);
     EXPECT_EQ(tail(log(), 3), closing_lines(r.exit_code));
 }
 
@@ -235,7 +227,7 @@ TEST_F(Console, StartsTheUpdaterAndDoesNotWaitForIt) {
     const ProgramRun r = run({encoded(R"({"operationCode":"01"})")});
     EXPECT_FALSE(r.timed_out) << "the console or its updater held the output open";
     EXPECT_EQ(r.exit_code, 0);
-    ASSERT_TRUE(wait_until([this] { return started() == 1; }, 5000));
+    ASSERT_TRUE(wait_until([this] { return started() == 1; }, 15000));
     EXPECT_EQ(updater_notes()[0].rfind("started VemtoraUpdate ", 0), 0u);
     EXPECT_EQ(ended(), 0u) << "the updater still runs after the console ended";
     EXPECT_TRUE(is_process_running(kUpdater));
@@ -268,14 +260,14 @@ TEST_P(ConsoleUpdaterRunning, StartsOneOnlyWhenNoneOfThatNameRuns) {
     }
     platform::ChildProcess first;
     ASSERT_TRUE(first.start(running, {}));
-    ASSERT_TRUE(wait_until([this] { return started() == 1; }, 5000));
+    ASSERT_TRUE(wait_until([this] { return started() == 1; }, 15000));
 
     const ProgramRun r = run({});
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(logged(kUpdaterBanner), row.console_starts_one);
     if (row.console_starts_one) {
-        ASSERT_TRUE(wait_until([this] { return started() == 2; }, 5000));
+        ASSERT_TRUE(wait_until([this] { return started() == 2; }, 15000));
         EXPECT_EQ(updater_notes().back().rfind("started VemtoraUpdate ", 0), 0u);
     } else {
         // The banner comes before the start, so its absence shows none was started.

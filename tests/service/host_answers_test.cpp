@@ -93,6 +93,13 @@ const BuilderRow kBuilderRows[] = {
          g_hostPayResp.addiInfo = gbk_text("备注：阿莫西林");
      },
      g_vemtoraPayRespToJson, {{"resultCode", "0000"}, {"addiInfo", "备注：阿莫西林"}}, {}},
+    // Trail byte 0x5C: the escaping backslash must not pair with the character's lead byte.
+    {"pay_remark_with_backslash_trail_bytes",
+     [] {
+         g_hostPayResp.resultCode = "0000";
+         g_hostPayResp.addiInfo = gbk_text("誠運\\錦");
+     },
+     g_vemtoraPayRespToJson, {{"resultCode", "0000"}, {"addiInfo", "誠運\\錦"}}, {}},
     {"onsite_full",
      [] {
          g_hostPayOnsiteResp = {"0000", gbk_text("成功"), "01"};
@@ -126,6 +133,12 @@ const BuilderRow kBuilderRows[] = {
       {"refundOrdSeq", "S2"}, {"refundOrdDate", "20240104"}, {"refundOrdStat", "00"},
       {"refundAmt", "50"}},
      {"VEMTORA_LOG_INFO RefundResp:{", "VEMTORA_LOG_INFO RefundResp utf8:{"}},
+    {"refund_description_with_backslash_trail_byte",
+     [] {
+         g_hostRefundResp.resultCode = "0001";
+         g_hostRefundResp.resultDesc = gbk_text("退款失敗：謀");
+     },
+     refund_resp_to_json, {{"resultCode", "0001"}, {"resultDesc", "退款失敗：謀"}}, {}},
     {"refund_all_empty", [] {}, refund_resp_to_json, {{"resultCode", ""}, {"resultDesc", ""}},
      {}},
     // resultCode from the second field, resultReturnInfo from the first.

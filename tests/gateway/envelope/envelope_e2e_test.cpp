@@ -255,7 +255,7 @@ TEST_F(EnvelopeServer, RepliesThatDoNotParseOrHaveWrongTypesNeverCrash) {
 }
 
 TEST_F(EnvelopeServer, SlowServerTimesOutWithTwoWithinSeconds) {
-    // The test process runs with a total time-out of 3 s (test_support.cpp).
+    const ShortHttpTimeOut short_time_out("1500");
     server().push_reply("/pay", Reply().delay(std::chrono::milliseconds(6000)));
     const GatewayClient c = client(server().http_url());
     ReplyLocals reply;

@@ -155,6 +155,7 @@ TEST_F(HttpLocal, RefusedConnectionFailsWithTheDiagnosticOnStderrAndInTheLog) {
 
 TEST_F(HttpLocal, SilentServerTimesOutWithTwo) {
     LocalPort silent(true);
+    const ShortHttpTimeOut short_time_out("1500");
     HttpClient client("client");
     std::string reply = "stale";
     testing::internal::CaptureStderr();
@@ -163,9 +164,8 @@ TEST_F(HttpLocal, SilentServerTimesOutWithTwo) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("dwError = 28 (", 0), 0u);
     EXPECT_EQ(reply, "");
-    // The test run shortens the total time-out to 3 s (see main).
     EXPECT_LT(elapsed, std::chrono::seconds(8));
-    EXPECT_GE(elapsed, std::chrono::milliseconds(2500));
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1200));
 }
 
 TEST_F(HttpLocal, FailedDownloadLeavesTheTargetAndNoTemporaryFile) {
@@ -186,7 +186,7 @@ TEST_F(HttpLocal, FailedDownloadLeavesTheTargetAndNoTemporaryFile) {
     testing::internal::CaptureStderr();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(download_to_file(row.url, target), row.result);
+        EXPECT_EQ(download_to_file(row.url, target, kDownloadCap, 1500), row.result);
         EXPECT_EQ(read_bytes(target), "old picture");
         std::vector<std::string> files, folders;
         ASSERT_TRUE(platform::list_dir(dir.path(), files, folders));

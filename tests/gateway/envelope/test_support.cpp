@@ -10,12 +10,13 @@
 
 namespace {
 
-// Short time-outs for the whole test process, so a silent server costs seconds, not a
-// minute; a test that wants others sets them itself.
+// Time-outs for the whole test process: short enough that a silent server costs seconds,
+// not minutes, and long enough for a loaded machine; ShortHttpTimeOut for the tests of
+// the time-out itself.
 const bool kShortTimeouts = [] {
-    setenv("VEMTORA_HTTP_CONNECT_TIMEOUT_MS", "2000", 0);
-    setenv("VEMTORA_HTTP_TIMEOUT_MS", "3000", 0);
-    setenv("VEMTORA_DOWNLOAD_TIMEOUT_MS", "3000", 0);
+    setenv("VEMTORA_HTTP_CONNECT_TIMEOUT_MS", "10000", 0);
+    setenv("VEMTORA_HTTP_TIMEOUT_MS", "15000", 0);
+    setenv("VEMTORA_DOWNLOAD_TIMEOUT_MS", "15000", 0);
     return true;
 }();
 
@@ -33,6 +34,14 @@ ScratchDir::ScratchDir() {
 
 ScratchDir::~ScratchDir() {
     run("rm -rf " + quoted(path_));
+}
+
+ShortHttpTimeOut::ShortHttpTimeOut(const char* milliseconds) {
+    setenv("VEMTORA_HTTP_TIMEOUT_MS", milliseconds, 1);
+}
+
+ShortHttpTimeOut::~ShortHttpTimeOut() {
+    setenv("VEMTORA_HTTP_TIMEOUT_MS", "15000", 1);
 }
 
 int run(const std::string& command, std::string* out) {

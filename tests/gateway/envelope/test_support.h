@@ -22,6 +22,16 @@ private:
 };
 
 // Runs a command through /bin/sh; its exit status, with standard output in out when given.
+// The HTTP total time-out shortened for one test (the process default is generous, so a
+// loaded machine times no other test out).
+class ShortHttpTimeOut {
+public:
+    explicit ShortHttpTimeOut(const char* milliseconds);
+    ~ShortHttpTimeOut();
+    ShortHttpTimeOut(const ShortHttpTimeOut&) = delete;
+    ShortHttpTimeOut& operator=(const ShortHttpTimeOut&) = delete;
+};
+
 int run(const std::string& command, std::string* out = nullptr);
 std::string quoted(const std::string& text); // for the shell
 

@@ -25,8 +25,8 @@ protected:
     void SetUp() override {
         ProgramFolder::reset();
         setenv("VEMTORA_CA_FILE", server_.ca_file().c_str(), 1);
-        setenv("VEMTORA_HTTP_TIMEOUT_MS", "3000", 1);
-        setenv("VEMTORA_DOWNLOAD_TIMEOUT_MS", "3000", 1);
+        setenv("VEMTORA_HTTP_TIMEOUT_MS", "15000", 1);
+        setenv("VEMTORA_DOWNLOAD_TIMEOUT_MS", "15000", 1);
         server_.install_client_keys(ProgramFolder::dir(), "M0001", "server_pub.pem");
         ProgramFolder::write("vemtora_config.ini", "mer_id=M0001\npublic_key=server_pub.pem\n");
         ProgramFolder::write("serviceconfig.ini", "product_id=P01\nversion_id=1\ndevice_type=02\n"

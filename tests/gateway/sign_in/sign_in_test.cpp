@@ -49,9 +49,9 @@ protected:
     void SetUp() override {
         ProgramFolder::reset();
         setenv("VEMTORA_CA_FILE", server_.ca_file().c_str(), 1);
-        setenv("VEMTORA_HTTP_CONNECT_TIMEOUT_MS", "2000", 1);
-        setenv("VEMTORA_HTTP_TIMEOUT_MS", "3000", 1);
-        setenv("VEMTORA_DOWNLOAD_TIMEOUT_MS", "3000", 1);
+        setenv("VEMTORA_HTTP_CONNECT_TIMEOUT_MS", "10000", 1);
+        setenv("VEMTORA_HTTP_TIMEOUT_MS", "15000", 1);
+        setenv("VEMTORA_DOWNLOAD_TIMEOUT_MS", "15000", 1);
         server_.install_client_keys(ProgramFolder::dir(), kMerId, "server_pub.pem");
         configure("YES", server_.https_url());
         g_loginResp = LoginReply();

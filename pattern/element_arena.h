@@ -1,0 +1,32 @@
+#pragma once
+// Memory for the elements of one compiled pattern: they are placed one after the other in
+// blocks that live as long as the pattern and are given back together, so that compiling a code
+// rule for every scanned code costs few allocations.
+
+#include <cstddef>
+
+#include "pattern/buffer.h"
+
+class ElementArena {
+public:
+    ElementArena() = default;
+    ~ElementArena() { release(); }
+    ElementArena(const ElementArena&) = delete;
+    ElementArena& operator=(const ElementArena&) = delete;
+
+    // Room for bytes, aligned for any element; throws std::bad_alloc when memory runs out.
+    void* allocate(size_t bytes);
+    // Gives back every block; the objects placed in them must have been destroyed.
+    void release();
+
+private:
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+    static constexpr size_t kInlineSize = 2048;
+    static constexpr size_t kBlockSize = 8192;
+
+    Buffer<void*, 4> blocks_;
+    unsigned char* cursor_ = nullptr;
+    unsigned char* end_ = nullptr;
+    bool inline_used_ = false;
+    alignas(std::max_align_t) unsigned char inline_[kInlineSize];
+};

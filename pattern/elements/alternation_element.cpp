@@ -1,0 +1,54 @@
+#include "pattern/elements/alternation_element.h"
+
+#include "pattern/match_context.h"
+
+#include <utility>
+
+AlternationElement::AlternationElement(ElementList&& alternatives)
+    : alternatives_(std::move(alternatives)) {
+    for (int i = 0; i < alternatives_.size(); ++i) {
+        const int length = alternatives_[i]->min_length();
+        min_length_ = i == 0 ? length : least_length(min_length_, length);
+        first_bytes_.add_all(alternatives_[i]->first_bytes());
+    }
+    may_start_empty_ = alternatives_.empty();
+    for (int i = 0; i < alternatives_.size(); ++i) {
+        may_start_empty_ = may_start_empty_ || alternatives_[i]->may_start_empty();
+    }
+}
+
+int AlternationElement::try_from(MatchContext& context, int first) const {
+    for (int i = first; i < alternatives_.size(); ++i) {
+        if (alternatives_[i]->match(context)) {
+            context.backtrack.push_back(i);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int AlternationElement::match(MatchContext& context) const {
+    context.step();
+    if (alternatives_.empty()) {
+        return 1;  // pushes nothing, so match_next has nothing to pop
+    }
+    CallDepthGuard guard(context);
+    return try_from(context, 0);
+}
+
+int AlternationElement::match_next(MatchContext& context) const {
+    context.step();
+    if (alternatives_.empty()) {
+        return 0;
+    }
+    CallDepthGuard guard(context);
+    const int i = context.backtrack.pop();
+    if (i < 0 || i >= alternatives_.size()) {
+        return 0;
+    }
+    if (alternatives_[i]->match_next(context)) {
+        context.backtrack.push_back(i);
+        return 1;
+    }
+    return try_from(context, i + 1);
+}

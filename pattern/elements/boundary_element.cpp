@@ -1,0 +1,58 @@
+#include "pattern/elements/boundary_element.h"
+
+#include "pattern/match_context.h"
+
+namespace {
+
+int byte_or_missing(const MatchContext& context, int at) {
+    return at >= 0 && at < context.length ? context.text[at] : -1;
+}
+
+bool is_word_byte(int c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           c == '_';
+}
+
+} // namespace
+
+BoundaryElement::BoundaryElement(int kind, bool positive) : kind_(kind), positive_(positive) {}
+
+bool BoundaryElement::holds(const MatchContext& context) const {
+    const int pos = context.position;
+    const int len = context.length;
+    const int before = byte_or_missing(context, pos - 1);
+    const int at = byte_or_missing(context, pos);
+    switch (kind_) {
+    case kTextStart:
+        return pos == 0;
+    case kTextEnd:
+        return pos >= len;
+    case kTextEndOrFinalBreak:
+        if (pos >= len) {
+            return true;
+        }
+        if (len >= 1 && context.text[len - 1] == '\n' && pos == len - 1) {
+            return true;
+        }
+        return len >= 2 && context.text[len - 2] == '\r' && context.text[len - 1] == '\n' &&
+               pos == len - 2;
+    case kLineStart:
+        return pos == 0 || before == '\n' || (before == '\r' && at != '\n');
+    case kLineEnd:
+        return pos >= len || at == '\r' || (at == '\n' && before != '\r');
+    case kWordBoundary:
+        return is_word_byte(before) != is_word_byte(at);
+    default:
+        return false;
+    }
+}
+
+int BoundaryElement::match(MatchContext& context) const {
+    context.step();
+    return holds(context) == positive_ ? 1 : 0;
+}
+
+int BoundaryElement::match_next(MatchContext& context) const {
+    context.step();
+    return 0;
+}

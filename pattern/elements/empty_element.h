@@ -1,0 +1,10 @@
+#pragma once
+
+#include "pattern/pattern_element.h"
+
+// Matches once, consuming nothing.
+class EmptyElement : public PatternElement {
+public:
+    int match(MatchContext& context) const override;
+    int match_next(MatchContext& context) const override;
+};

@@ -1,0 +1,111 @@
+#include "pattern/elements/repeat_support.h"
+
+#include "pattern/match_context.h"
+#include "pattern/pattern_element.h"
+
+namespace {
+
+// Walks back from iteration k - 1 until one finds its next way; the iteration after it, or -1.
+int back_iterations(MatchContext& context, const PatternElement* element, int k) {
+    while (k > 0) {
+        --k;
+        if (element->match_next(context)) {
+            return k + 1;
+        }
+    }
+    return -1;
+}
+
+int run_iterations(MatchContext& context, const PatternElement* element, int k, int count) {
+    while (k < count) {
+        if (element->match(context)) {
+            ++k;
+            continue;
+        }
+        k = back_iterations(context, element, k);
+        if (k < 0) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+} // namespace
+
+int byte_run(MatchContext& context, const ByteClass& bytes, bool backwards, int limit) {
+    int n = 0;
+    if (backwards) {
+        int at = context.position - 1;
+        if (at >= context.length) {
+            return 0;
+        }
+        while (n < limit && at >= 0 && bytes.has(context.text[at])) {
+            ++n;
+            --at;
+        }
+    } else {
+        int at = context.position;
+        if (at < 0) {
+            return 0;
+        }
+        while (n < limit && at < context.length && bytes.has(context.text[at])) {
+            ++n;
+            ++at;
+        }
+    }
+    context.charge(n);
+    return n;
+}
+
+int match_iterations(MatchContext& context, const PatternElement* element, int count) {
+    if (const ByteClass* bytes = element->single_byte()) {
+        if (byte_run(context, *bytes, element->backwards(), count) < count) {
+            return 0;
+        }
+        advance_position(context, element->backwards(), count);
+        return 1;
+    }
+    return run_iterations(context, element, 0, count);
+}
+
+int match_iterations_next(MatchContext& context, const PatternElement* element, int count) {
+    if (element->single_byte() != nullptr) {
+        // One-byte tests have no other way: the whole run is undone.
+        advance_position(context, element->backwards(), -count);
+        return 0;
+    }
+    const int k = back_iterations(context, element, count);
+    if (k < 0) {
+        return 0;
+    }
+    return run_iterations(context, element, k, count);
+}
+
+int add_iterations(MatchContext& context, const PatternElement* element, int added, int extra) {
+    if (const ByteClass* bytes = element->single_byte()) {
+        const int n = byte_run(context, *bytes, element->backwards(), extra - added);
+        advance_position(context, element->backwards(), n);
+        return added + n;
+    }
+    while (added < extra) {
+        const int before = context.position;
+        const int captures = context.capture_count();
+        const int stack = context.backtrack.size();
+        if (!element->match(context)) {
+            break;
+        }
+        if (context.position == before) {
+            if (!element->match_next(context)) {
+                break;
+            }
+            if (context.position == before) {
+                context.position = before;
+                context.cut_captures(captures);
+                context.backtrack.truncate(stack);
+                break;
+            }
+        }
+        ++added;
+    }
+    return added;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The state of one match call: stacks, positions, counters and the caps that stop it.
+
+#include "pattern/buffer.h"
+#include "pattern/pattern.h"
+
+// Thrown inside the engine when a cap stops the match; caught by the match driver.
+struct MatchAbort {
+    int status;
+};
+
+// Fields of one capture record on the capture stack.
+enum : int {
+    kCaptureGroup = 0,
+    kCaptureStart = 1,
+    kCaptureEnd = 2,     // -1 while the group is open
+    kCaptureCounter = 3, // close stamp once closed; below 0: pending recursive re-entries
+    kCaptureFields = 4,
+};
+
+// Room inside the context for the stacks of a typical code rule.
+constexpr int kContextInline = 64;
+
+struct MatchContext {
+    Buffer<int, kContextInline> backtrack;
+    Buffer<int, kContextInline> captures;
+    Buffer<int, kContextInline> capture_index;
+    int position = 0;
+    int start = 0;
+    int previous_end = -1;
+    int close_counter = 0;
+    int recursion_budget = 100;
+    const unsigned char* text = nullptr;
+    int length = 0;
+
+    long long steps_left = kPatternStepBudget;
+    int call_depth = 0;
+
+    // One element call; past the budget the whole match stops.
+    void step() {
+        if (--steps_left < 0) {
+            throw MatchAbort{kPatternStepBudgetSpent};
+        }
+    }
+    // Work that grows with a length (byte loops, compares, copies) counts as well.
+    void charge(long long units) {
+        steps_left -= units;
+        if (steps_left < 0) {
+            throw MatchAbort{kPatternStepBudgetSpent};
+        }
+    }
+
+    int capture_count() const { return captures.size() / kCaptureFields; }
+    int* capture(int record) { return captures.data() + record * kCaptureFields; }
+    void push_capture(int group, int begin, int end, int counter) {
+        captures.push_back(group);
+        captures.push_back(begin);
+        captures.push_back(end);
+        captures.push_back(counter);
+    }
+    void cut_captures(int records) { captures.truncate(records * kCaptureFields); }
+    // The group's latest record: from the record its index names (the last one when the index
+    // lies beyond the stack, which cuts leave behind) downward to the nearest record of the
+    // group; -1 when there is none.
+    int latest_capture(int group);
+    // Nearest record of the group at or below record, -1 when none.
+    int capture_at_or_below(int group, int record);
+};
+
+// Counts the nesting of element calls for one composite element's match or match_next.
+class CallDepthGuard {
+public:
+    explicit CallDepthGuard(MatchContext& context) : context_(context) {
+        if (++context_.call_depth > kPatternMaxCallDepth) {
+            throw MatchAbort{kPatternCallsTooDeep};
+        }
+    }
+    ~CallDepthGuard() { --context_.call_depth; }
+    CallDepthGuard(const CallDepthGuard&) = delete;
+    CallDepthGuard& operator=(const CallDepthGuard&) = delete;
+
+private:
+    MatchContext& context_;
+};
+
+// The byte at the position, the one before it when reading backwards; -1 when it is missing.
+inline int byte_at(const MatchContext& context, bool backwards) {
+    const int at = backwards ? context.position - 1 : context.position;
+    return at >= 0 && at < context.length ? context.text[at] : -1;
+}
+
+// Moves the position n bytes in the reading direction.
+inline void advance_position(MatchContext& context, bool backwards, int n) {
+    context.position += backwards ? -n : n;
+}

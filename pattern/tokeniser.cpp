@@ -1,0 +1,204 @@
+#include "pattern/tokeniser.h"
+
+namespace {
+
+bool is_hex(int c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+int hex_digit(int c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    return (c | 0x20) - 'a' + 10;
+}
+
+bool is_special_outside(int c) {
+    switch (c) {
+    case '$': case ')': case '*': case '+': case '.':
+    case '?': case '{': case '|': case '}': case '(':
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+Token Tokeniser::read() {
+    Token token;
+    while (!step(token)) {
+    }
+    before_last_ = last_;
+    last_ = token;
+    return token;
+}
+
+bool Tokeniser::make(Token& token, unsigned char ch, bool special, int length) {
+    token.ch = ch;
+    token.special = special;
+    token.pos = pos_;
+    token.length = length;
+    pos_ += length;
+    return true;
+}
+
+int Tokeniser::hex_value(int from, int max_digits, int& digits) const {
+    unsigned value = 0;
+    digits = 0;
+    while (digits < max_digits && is_hex(byte(from + digits))) {
+        value = value * 16 + static_cast<unsigned>(hex_digit(byte(from + digits)));
+        ++digits;
+    }
+    return static_cast<int>(value & 0xFF);
+}
+
+bool Tokeniser::step(Token& token) {
+    if (pos_ >= text_.length) {
+        token = Token{0, true, text_.length, 0};
+        return true;
+    }
+    const int c = byte(pos_);
+    if (quoting_) {
+        if (c == '\\' && byte(pos_ + 1) == 'E') {
+            quoting_ = false;
+            conversion_ = kNoConversion;
+            pos_ += 2;
+            return false;
+        }
+        int ch = c;
+        if (conversion_ == kToLower && ch >= 'A' && ch <= 'Z') {
+            ch += 'a' - 'A';
+        } else if (conversion_ == kToUpper && ch >= 'a' && ch <= 'z') {
+            ch -= 'a' - 'A';
+        }
+        return make(token, static_cast<unsigned char>(ch), false, 1);
+    }
+    if (extended_) {
+        if (c == ' ' || (c >= '\t' && c <= '\r')) {
+            ++pos_;
+            return false;
+        }
+        if (c == '#') {
+            while (pos_ < text_.length && byte(pos_) != '\n' && byte(pos_) != '\r') {
+                ++pos_;
+            }
+            return false;
+        }
+    }
+    if (c == '(' && byte(pos_ + 1) == '?' && byte(pos_ + 2) == '#') {
+        pos_ += 3;
+        while (pos_ < text_.length && byte(pos_) != ')') {
+            ++pos_;
+        }
+        if (pos_ < text_.length) {
+            ++pos_;
+        }
+        return false;
+    }
+    const unsigned char ch = static_cast<unsigned char>(c);
+    if (c > 125) {
+        return make(token, ch, false, 1);
+    }
+    const bool inside = depth_ > 0;
+    if (is_special_outside(c)) {
+        return make(token, ch, !inside, 1);
+    }
+    switch (c) {
+    case '-':
+        return make(token, ch, inside, 1);
+    case ':':
+        return make(token, ch, last_.is('['), 1);
+    case '[':
+        if (!inside || byte(pos_ + 1) == ':') {
+            ++depth_;
+            return make(token, ch, true, 1);
+        }
+        return make(token, ch, false, 1);
+    case ']':
+        if (inside) {
+            --depth_;
+            return make(token, ch, true, 1);
+        }
+        return make(token, ch, false, 1);
+    case '^':
+        if (!inside) {
+            return make(token, ch, true, 1);
+        }
+        return make(token, ch, last_.is('[') || (last_.is(':') && before_last_.is('[')), 1);
+    case '\\':
+        return escape(token);
+    default:
+        return make(token, ch, false, 1);
+    }
+}
+
+bool Tokeniser::escape(Token& token) {
+    const int next = byte(pos_ + 1);
+    if (next < 0) {
+        return make(token, '\\', false, 1);
+    }
+    if (next >= '0' && next <= '9') {
+        return make(token, '\\', true, 1);
+    }
+    const bool inside = depth_ > 0;
+    switch (next) {
+    case 'A': case 'B': case 'D': case 'S': case 'W': case 'Z':
+    case 'd': case 'g': case 'k': case 's': case 'w': case 'z':
+        return make(token, static_cast<unsigned char>(next), true, 2);
+    case 'G':
+        if (inside) {
+            pos_ += 2;
+            return false;
+        }
+        return make(token, 'G', true, 2);
+    case 'b':
+        return inside ? make(token, 8, false, 2) : make(token, 'b', true, 2);
+    case 'E':
+        quoting_ = false;
+        conversion_ = kNoConversion;
+        pos_ += 2;
+        return false;
+    case 'Q':
+        quoting_ = true;
+        pos_ += 2;
+        return false;
+    case 'L':
+    case 'U':
+        quoting_ = true;
+        if (conversion_ == kNoConversion) {
+            conversion_ = next == 'L' ? kToLower : kToUpper;
+        }
+        pos_ += 2;
+        return false;
+    case 'a': return make(token, 7, false, 2);
+    case 'e': return make(token, 27, false, 2);
+    case 'f': return make(token, 12, false, 2);
+    case 'n': return make(token, 10, false, 2);
+    case 'r': return make(token, 13, false, 2);
+    case 't': return make(token, 9, false, 2);
+    case 'v': return make(token, 11, false, 2);
+    case 'x':
+    case 'u': {
+        int digits = 0;
+        if (byte(pos_ + 2) == '{') {
+            const int value = hex_value(pos_ + 3, 8, digits);
+            int end = pos_ + 3 + digits;
+            while (end < text_.length && byte(end) != '}') {
+                ++end;
+            }
+            if (end < text_.length) {
+                ++end;  // the closing brace belongs to the token
+            }
+            return make(token, static_cast<unsigned char>(value), false, end - pos_);
+        }
+        const int value = hex_value(pos_ + 2, next == 'x' ? 2 : 4, digits);
+        if (digits == 0) {
+            return make(token, static_cast<unsigned char>(next), false, 2);
+        }
+        return make(token, static_cast<unsigned char>(value), false, 2 + digits);
+    }
+    default:
+        return make(token, static_cast<unsigned char>(next), false, 2);
+    }
+}
