@@ -150,7 +150,7 @@ private:
             return;
         }
         CDialog* owner = owner_;
-        wxWindow* focus = wxDynamicCast(event.GetEventObject(), wxWindow);
+        wxWindow* focus = dynamic_cast<wxWindow*>(event.GetEventObject());
         if (!focus || focus == this) {
             focus = wxWindow::FindFocus();
         }
@@ -195,7 +195,7 @@ private:
         if (!owner_) {
             return;
         }
-        int id = owner_->item_id_of(wxDynamicCast(event.GetEventObject(), wxWindow));
+        int id = owner_->item_id_of(dynamic_cast<wxWindow*>(event.GetEventObject()));
         owner_->dispatch_command(id != 0 ? id : event.GetId());
     }
 
@@ -203,7 +203,7 @@ private:
         if (!owner_) {
             return;
         }
-        int id = owner_->item_id_of(wxDynamicCast(event.GetEventObject(), wxWindow));
+        int id = owner_->item_id_of(dynamic_cast<wxWindow*>(event.GetEventObject()));
         if (id != 0) {
             owner_->dispatch_change(id);
         }
@@ -660,9 +660,9 @@ void CDialog::SetDlgItemText(int id, const CString& text) {
     if (!window) {
         return;
     }
-    if (auto* edit = wxDynamicCast(window, wxTextCtrl)) {
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(window)) {
         edit->SetValue(to_wx(text));  // a change notification, as SetWindowText sends one
-    } else if (auto* control = wxDynamicCast(window, wxControl)) {
+    } else if (auto* control = dynamic_cast<wxControl*>(window)) {
         control->SetLabelText(to_wx(text));
     } else {
         window->SetLabel(to_wx(text));
@@ -675,7 +675,7 @@ CString CDialog::GetDlgItemText(int id) const {
     if (!entry) {
         return CString();
     }
-    if (auto* edit = wxDynamicCast(entry->window, wxTextCtrl)) {
+    if (auto* edit = dynamic_cast<wxTextCtrl*>(entry->window)) {
         return from_wx(edit->GetValue());
     }
     return entry->text;

@@ -354,14 +354,23 @@ TEST_F(BoxTest, ABoxShowsInAHostThatNeverStartedWx) {
     std::thread run([&] {
         status = ui_rig::run_program(host.program, {}, {"DISPLAY=" + display}, 30000, output);
     });
-    // each box in turn: wait until a new window shows, then press its key
+    // each box in turn: wait until a new window shows, give it the focus and press its key
+    // (again, should the key have come before the box was ready for it)
+    auto visible_windows = [&] {
+        std::string ids;
+        ui_rig::run_program("/usr/bin/xdotool", {"search", "--onlyvisible", "--classname", "."},
+                            {"DISPLAY=" + display}, 5000, ids);
+        return ids;
+    };
+    auto xdotool = [&](const std::vector<std::string>& args) {
+        std::string ignored;
+        ui_rig::run_program("/usr/bin/xdotool", args, {"DISPLAY=" + display}, 5000, ignored);
+    };
     std::string previous;
     for (const char* key : {"Return", "Escape"}) {
         std::string window;
-        for (int i = 0; i < 200 && (window.empty() || window == previous); ++i) {
-            window.clear();
-            ui_rig::run_program("/usr/bin/xdotool", {"search", "--onlyvisible", "--classname", "."},
-                                {"DISPLAY=" + display}, 5000, window);
+        for (int i = 0; i < 300 && (window.empty() || window == previous); ++i) {
+            window = visible_windows();
             if (window.empty() || window == previous) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
@@ -370,9 +379,14 @@ TEST_F(BoxTest, ABoxShowsInAHostThatNeverStartedWx) {
             ADD_FAILURE() << "no box came up for " << key;
             break;
         }
-        std::string ignored;
-        ui_rig::run_program("/usr/bin/xdotool", {"key", key}, {"DISPLAY=" + display}, 5000,
-                            ignored);
+        std::string id = window.substr(0, window.find('\n'));
+        for (int attempt = 0; attempt < 5 && visible_windows() == window; ++attempt) {
+            xdotool({"windowfocus", "--sync", id});
+            xdotool({"key", key});
+            for (int i = 0; i < 40 && visible_windows() == window; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
         previous = window;
     }
     run.join();  // the host ends by itself, or is killed at its time limit

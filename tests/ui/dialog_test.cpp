@@ -1,6 +1,7 @@
 // The dialog base of the window layer under a real X server: initialisation, ending,
 // destruction, dialog keys, timers and commands, each as the system's dialogs rely on them.
 
+#include <gtest/gtest-spi.h>
 #include <thread>
 #include <wx/dialog.h>
 #include <wx/stattext.h>
@@ -329,7 +330,7 @@ TEST_F(DialogTest, TextsAreGbkAtTheSurfaceAndCjkOnScreen) {
     dialog.map_change(602, [&] { ++changes; });
     Script script;
     script.on(60001, [&](Dialog& d) {
-        auto* label = wxDynamicCast(d.get().GetDlgItem(601), wxStaticText);
+        auto* label = dynamic_cast<wxStaticText*>(d.get().GetDlgItem(601));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->GetLabel().utf8_string(), "订单积分检查失败");
         EXPECT_EQ(d.text(601), gbk("订单积分检查失败"));
@@ -393,6 +394,22 @@ TEST_F(DialogTest, ABoxWithoutParentIsOwnedByTheTopDialog) {
     outer.DoModal();
     EXPECT_NE(owner, nullptr);
     EXPECT_EQ(owner, outer_window);
+}
+
+// A script whose dialog never comes up fails the test once, with a screenshot, and cancels
+// the open dialog, so a broken test ends instead of hanging.
+TEST_F(DialogTest, TheRigGivesUpOnADialogThatNeverComes) {
+    TestDialog dialog(60001);
+    int result = 0;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            Script script(300);
+            script.on(60002, [](Dialog&) {});
+            result = dialog.DoModal();
+        },
+        "no dialog 60002 came up within 300 ms (top dialog: 60001)");
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_FALSE(dialog.HasWindow());
 }
 
 TEST_F(DialogTest, UnknownTemplateFailsCleanly) {

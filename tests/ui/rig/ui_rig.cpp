@@ -417,7 +417,7 @@ void Dialog::set_text(int control, const CString& text) {
 }
 
 void Dialog::type(int control, const CString& text) {
-    auto* edit = wxDynamicCast(usable_control(dialog_, control, "type"), wxTextCtrl);
+    auto* edit = dynamic_cast<wxTextCtrl*>(usable_control(dialog_, control, "type"));
     if (!edit) {
         ADD_FAILURE() << "type: control " << control << " is no edit";
         return;
@@ -434,11 +434,11 @@ void Dialog::click(int control) {
     if (!window) {
         return;
     }
-    if (auto* button = wxDynamicCast(window, wxButton)) {
+    if (auto* button = dynamic_cast<wxButton*>(window)) {
         wxCommandEvent event(wxEVT_BUTTON, button->GetId());
         event.SetEventObject(button);
         button->ProcessWindowEvent(event);
-    } else if (auto* radio = wxDynamicCast(window, wxRadioButton)) {
+    } else if (auto* radio = dynamic_cast<wxRadioButton*>(window)) {
         radio->SetValue(true);
         wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
         event.SetEventObject(radio);
@@ -600,6 +600,7 @@ void Script::arm() {
 void Script::give_up(const std::string& why) {
     if (!giving_up_) {
         giving_up_ = true;
+        next_ = steps_.size();  // one failure says it; the rest of the steps are dropped
         ADD_FAILURE() << why;
     }
     cancel_open_dialogs();
