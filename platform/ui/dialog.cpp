@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
@@ -20,10 +22,14 @@
 #include "platform/ui/open_dialogs.h"
 #include "platform/ui/picture_ctrl.h"
 #include "platform/ui/resource_store.h"
-#include "platform/ui/ui_timer.h"
 
 namespace platform::ui {
 namespace {
+
+// The windows that may receive posted messages, by serial number; other threads look here.
+std::mutex g_post_mutex;
+std::map<unsigned long, CDialog*> g_post_targets;
+unsigned long g_next_serial = 0;
 
 // The dialogs whose modal loops run, innermost last.
 std::vector<CDialog*>& modal_stack() {
@@ -286,7 +292,7 @@ bool CDialog::build_window(wxWindow* parent) {
     if (!template_) {
         return false;
     }
-    long wx_style = wxFRAME_SHAPED;  // the rounded window regions of the skin
+    long wx_style = 0;
     if (template_->has(style::kCaption)) {
         wx_style |= wxCAPTION;
         if (template_->has(style::kSysMenu)) {
@@ -296,7 +302,9 @@ bool CDialog::build_window(wxWindow* parent) {
             wx_style |= wxMINIMIZE_BOX;
         }
     } else {
-        wx_style |= wxBORDER_NONE;
+        // the skin's rounded window regions; GTK would drop the frame of a shaped window,
+        // so only frameless dialogs are made shaped
+        wx_style |= wxBORDER_NONE | wxFRAME_SHAPED;
     }
     if (parent == nullptr) {
         // the framework's default owner: the dialog shown last
@@ -338,6 +346,11 @@ bool CDialog::build_window(wxWindow* parent) {
         set_rounded_region(region_ellipse_);
     }
     register_open_dialog(this);
+    {
+        std::lock_guard<std::mutex> lock(g_post_mutex);
+        window_serial_ = ++g_next_serial;
+        g_post_targets[window_serial_] = this;
+    }
     return true;
 }
 
@@ -607,6 +620,11 @@ void CDialog::tear_down(bool call_on_destroy) {
         entry.second->window_destroyed();
     }
     unregister_open_dialog(this);
+    {
+        std::lock_guard<std::mutex> lock(g_post_mutex);
+        g_post_targets.erase(window_serial_);
+        window_serial_ = 0;
+    }
     DialogWindow* window = window_;
     window_ = nullptr;
     items_.clear();
@@ -743,7 +761,7 @@ void CDialog::SetIcon(int icon_group) {
 
 void CDialog::set_rounded_region(int ellipse) {
     region_ellipse_ = ellipse;
-    if (window_) {
+    if (window_ && window_->HasFlag(wxFRAME_SHAPED)) {
         wxSize size = window_->GetClientSize();
         window_->SetShape(rounded_region(size.x, size.y, ellipse));
     }
@@ -772,6 +790,30 @@ bool CDialog::SetTimer(int id, unsigned milliseconds) {
 }
 
 bool CDialog::KillTimer(int id) { return window_ && window_->stop_timer(id); }
+
+bool CDialog::PostMessage(unsigned message, long wparam, long lparam) {
+    unsigned long serial = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_post_mutex);
+        serial = window_serial_;
+    }
+    if (serial == 0 || !wxTheApp) {
+        return false;
+    }
+    // wx queues this for the UI thread safely from any thread
+    wxTheApp->CallAfter([serial, message, wparam, lparam] {
+        CDialog* target = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(g_post_mutex);
+            auto it = g_post_targets.find(serial);
+            target = it != g_post_targets.end() ? it->second : nullptr;
+        }
+        if (target) {
+            target->OnMessage(message, wparam, lparam);
+        }
+    });
+    return true;
+}
 
 void CDialog::timer_fired(int id) {
     if (window_ && window_->timer_running(id)) {

@@ -125,7 +125,8 @@ public:
 
     // Look: window icon (big and small) from an icon group; the rounded window region of
     // CreateRoundRectRgn over the client rectangle with a corner ellipse of ellipse x
-    // ellipse pixels; the colour with which painting fills the client area (COLORREF).
+    // ellipse pixels (dialogs without caption only); the colour with which painting fills
+    // the client area (COLORREF).
     void SetIcon(int icon_group);
     void set_rounded_region(int ellipse);
     void set_paint_colour(std::uint32_t colorref);
@@ -136,6 +137,11 @@ public:
     bool SetTimer(int id, unsigned milliseconds);
     bool KillTimer(int id);
 
+    // Any thread: queues a message for the dialog's window (WM_USER + n style); OnMessage
+    // handles it on the UI thread, unless the window has gone by then, when it is dropped.
+    // False when the dialog has no window now.
+    bool PostMessage(unsigned message, long wparam = 0, long lparam = 0);
+
 protected:
     // Runs before the window is shown. True: the focus goes to the first visible, enabled
     // tab-stop control (false: the dialog placed it itself).
@@ -145,6 +151,11 @@ protected:
     // Runs before the window is torn down; the controls can still be read.
     virtual void OnDestroy() {}
     virtual void OnTimer(int id) { (void)id; }
+    virtual void OnMessage(unsigned message, long wparam, long lparam) {
+        (void)message;
+        (void)wparam;
+        (void)lparam;
+    }
     // Paints over the paint colour and the background picture.
     virtual void OnPaint(wxDC& dc) { (void)dc; }
     // A key goes down in the dialog: vk is its Windows virtual key, focus_id the control
@@ -193,6 +204,7 @@ private:
     static void end_pending_outer_loops();
 
     int template_id_;
+    unsigned long window_serial_ = 0;  // names the current window for posted messages
     wxWindow* parent_;
     const DialogTemplate* template_ = nullptr;
     DialogWindow* window_ = nullptr;

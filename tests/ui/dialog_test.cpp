@@ -40,6 +40,9 @@ end
 dialog 60004 120 60 style popup font "宋体" 12
     edit    631   5 5 60 15 style border
 end
+dialog 60005 120 60 style popup,caption,sysmenu,minimizebox font "宋体" 12 caption "助手"
+    button  641   5 5 60 15
+end
 )";
 
 class DialogTest : public ui_rig::UiTest {
@@ -319,6 +322,34 @@ TEST_F(DialogTest, RealTimerTicksInsideTheModalLoopAndStopWithTheWindow) {
     EXPECT_EQ(ticks, 3);
 }
 
+// A worker thread tells its dialog that it has finished (the assistant's payment run).
+TEST_F(DialogTest, MessagesPostedFromAnotherThreadArriveOnTheUiThread) {
+    TestDialog dialog(60001);
+    std::thread worker;
+    std::thread::id handled_on;
+    long code = -1;
+    dialog.on_init = [&](TestDialog& d) {
+        worker = std::thread([&d] { EXPECT_TRUE(d.PostMessage(0x0400 + 1000, 0, 7)); });
+        return true;
+    };
+    dialog.on_message = [&](TestDialog& d, unsigned message, long wparam, long lparam) {
+        handled_on = std::this_thread::get_id();
+        EXPECT_EQ(message, 0x0400u + 1000);
+        EXPECT_EQ(wparam, 0);
+        code = lparam;
+        d.EndDialog(IDOK);
+    };
+    Script watchdog(3000);  // no steps: it only ends a dialog that stays open too long
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    worker.join();
+    EXPECT_EQ(code, 7);
+    EXPECT_EQ(handled_on, std::this_thread::get_id());
+    // a window that has gone takes no more messages
+    EXPECT_FALSE(dialog.PostMessage(0x0400 + 1000, 0, 1));
+    ui_rig::pump_until([] { return false; }, 50);
+    EXPECT_EQ(std::count(dialog.events.begin(), dialog.events.end(), "message 2024"), 1);
+}
+
 TEST_F(DialogTest, TextsAreGbkAtTheSurfaceAndCjkOnScreen) {
     TestDialog dialog(60001);
     dialog.on_init = [](TestDialog& d) {
@@ -410,6 +441,25 @@ TEST_F(DialogTest, TheRigGivesUpOnADialogThatNeverComes) {
         "no dialog 60002 came up within 300 ms (top dialog: 60001)");
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_FALSE(dialog.HasWindow());
+}
+
+// The assistant's main dialogs have a caption: they keep their frame, take no region.
+TEST_F(DialogTest, ACaptionedDialogKeepsItsFrame) {
+    TestDialog dialog(60005);
+    dialog.on_init = [](TestDialog& d) {
+        d.set_rounded_region(30);  // ignored: no wx assertion
+        return true;
+    };
+    Script script;
+    script.on(60005, [](Dialog& d) {
+        wxWindow* window = d.get().GetWindow();
+        EXPECT_TRUE(window->HasFlag(wxCAPTION));
+        EXPECT_TRUE(window->HasFlag(wxMINIMIZE_BOX));
+        EXPECT_FALSE(window->HasFlag(wxFRAME_SHAPED));
+        EXPECT_EQ(window->GetLabel().utf8_string(), "助手");
+        d.get().GetWindow()->Close();
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
 }
 
 TEST_F(DialogTest, UnknownTemplateFailsCleanly) {

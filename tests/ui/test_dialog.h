@@ -21,6 +21,7 @@ public:
     std::function<void(TestDialog&, int)> on_timer;
     std::function<bool(TestDialog&, int, int)> on_key;
     std::function<void(wxDC&)> on_paint;
+    std::function<void(TestDialog&, unsigned, long, long)> on_message;
     bool ignore_ok = false;
     bool ignore_cancel = false;
 
@@ -54,6 +55,12 @@ protected:
         events.push_back("timer " + std::to_string(id));
         if (on_timer) {
             on_timer(*this, id);
+        }
+    }
+    void OnMessage(unsigned message, long wparam, long lparam) override {
+        events.push_back("message " + std::to_string(message));
+        if (on_message) {
+            on_message(*this, message, wparam, lparam);
         }
     }
     bool PreTranslateKeyDown(int vk, int focus_id) override {
