@@ -8,7 +8,7 @@
 
 namespace {
 
-const char kYaHei[] = "\xce\xa2\xc8\xed\xd1\xc5\xba\xda";  // 微软雅黑
+const char kYaHei[] = "\xce\xa2\xc8\xed\xd1\xc5\xba\xda"; // 微软雅黑
 constexpr COLORREF kHeadlineColour = 0x4A61F7;
 constexpr COLORREF kBodyColour = 0x9A9A9A;
 constexpr COLORREF kRuleColour = 0xE5E5E5;
@@ -43,4 +43,6 @@ void CDlgFailure::OnPaint(wxDC& dc) {
     dc.DrawLine(25, 210, 334, 210);
 }
 
-void CDlgFailure::OnDestroy() { deliver_box_answers(); }
+void CDlgFailure::OnDestroy() {
+    deliver_box_answers();
+}

@@ -22,8 +22,8 @@ public:
 
     explicit CDlgFailure(wxWindow* parent = nullptr);
 
-    CString reason;  // exchanged with static 9306
-    CString code;    // exchanged with static 9305 (hidden)
+    CString reason; // exchanged with static 9306
+    CString code;   // exchanged with static 9305 (hidden)
 
     const CSkinButton& ok_key() const { return ok_key_; }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char kYaHei[] = "\xce\xa2\xc8\xed\xd1\xc5\xba\xda";  // 微软雅黑
+const char kYaHei[] = "\xce\xa2\xc8\xed\xd1\xc5\xba\xda"; // 微软雅黑
 constexpr COLORREF kTitleColour = 0x4A61F7;
 constexpr COLORREF kTextColour = 0x4A4A4A;
 
@@ -30,4 +30,6 @@ bool CDlgGeneralFailure::OnInitDialog() {
     return true;
 }
 
-void CDlgGeneralFailure::OnDestroy() { deliver_box_answers(); }
+void CDlgGeneralFailure::OnDestroy() {
+    deliver_box_answers();
+}

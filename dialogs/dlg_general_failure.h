@@ -18,8 +18,8 @@ public:
 
     explicit CDlgGeneralFailure(wxWindow* parent = nullptr);
 
-    CString text;   // exchanged with static 9310
-    CString title;  // exchanged with static 9309
+    CString text;  // exchanged with static 9310
+    CString title; // exchanged with static 9309
 
     const CSkinButton& ok_key() const { return ok_key_; }
 

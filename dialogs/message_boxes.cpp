@@ -14,8 +14,8 @@ namespace {
 // the host gets the answers the box gives when it goes.
 void box_not_shown(const char* which, const CDialog& box, const CString& first,
                    const CString& second) {
-    write_log(std::string(which) + " not shown (" + box.last_error() + "): " + first.str() +
-                  " / " + second.str(),
+    write_log(std::string(which) + " not shown (" + box.last_error() + "): " + first.str() + " / " +
+                  second.str(),
               "VEMTORA_LOG_ERROR");
     deliver_box_answers();
 }

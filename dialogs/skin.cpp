@@ -9,30 +9,30 @@ constexpr COLORREF kWaitPaint = 0xFAFAFA;
 
 const DialogSkin kSkins[] = {
     // id    icon   region paint        hand cursor
-    {7000, true, 20, kSkinWhite, true},   // CASHNOW
-    {7050, false, 30, kSkinWhite, true},  // CDlgTerminalSelect
-    {7100, true, 30, kSkinWhite, true},   // CDlgPayDone
-    {9097, true, 0, kSkinWhite, false},   // CDlgChannel: keys and colours of its own
-    {9368, true, 0, kSkinWhite, false},   // CDlgChannelSmall
-    {9110, false, 0, kSkinWhite, true},   // CDlgInvoiceRequest
-    {9120, false, 0, kSkinWhite, true},   // CDlgInvoiceRequestSuccess
-    {9124, false, 0, kSkinWhite, true},   // CDlgInvoiceRequestFail
-    {9141, false, 30, kSkinWhite, true},  // DialogOnsite
-    {9172, true, 20, kSkinWhite, true},   // CDlgRefundConfirm
-    {9193, false, 0, kSkinWhite, true},   // CDlgMembershipQuery
-    {9203, false, 30, kSkinWhite, true},  // CDlgMembershipPay
-    {9214, true, 20, kSkinWhite, true},   // CDlgSuccess
-    {9217, false, 20, kSkinWhite, true},  // CDlgOrderDetails
-    {9223, true, 30, kSkinWhite, true},   // CDlgWandaPay
-    {9300, true, 30, kSkinWhite, false},  // CDlgFailure
-    {9307, true, 30, kSkinWhite, false},  // CDlgGeneralFailure
-    {9311, false, 20, kCashPaint, true},  // CDlgCashNew
-    {9350, false, 30, kSkinWhite, true},  // CDlgCardPay
-    {9356, true, 30, kSkinWhite, true},   // CKEYBOARD
-    {9360, true, 20, kSkinWhite, true},   // CDlgError
-    {9363, true, 20, kSkinWhite, true},   // CDlgBarcode
-    {9364, true, 0, kWaitPaint, false},   // CDlgLoginWait
-    {9365, true, 0, kWaitPaint, false},   // CDlgLoginWaitSmall
+    {7000, true, 20, kSkinWhite, true},  // CASHNOW
+    {7050, false, 30, kSkinWhite, true}, // CDlgTerminalSelect
+    {7100, true, 30, kSkinWhite, true},  // CDlgPayDone
+    {9097, true, 0, kSkinWhite, false},  // CDlgChannel: keys and colours of its own
+    {9368, true, 0, kSkinWhite, false},  // CDlgChannelSmall
+    {9110, false, 0, kSkinWhite, true},  // CDlgInvoiceRequest
+    {9120, false, 0, kSkinWhite, true},  // CDlgInvoiceRequestSuccess
+    {9124, false, 0, kSkinWhite, true},  // CDlgInvoiceRequestFail
+    {9141, false, 30, kSkinWhite, true}, // DialogOnsite
+    {9172, true, 20, kSkinWhite, true},  // CDlgRefundConfirm
+    {9193, false, 0, kSkinWhite, true},  // CDlgMembershipQuery
+    {9203, false, 30, kSkinWhite, true}, // CDlgMembershipPay
+    {9214, true, 20, kSkinWhite, true},  // CDlgSuccess
+    {9217, false, 20, kSkinWhite, true}, // CDlgOrderDetails
+    {9223, true, 30, kSkinWhite, true},  // CDlgWandaPay
+    {9300, true, 30, kSkinWhite, false}, // CDlgFailure
+    {9307, true, 30, kSkinWhite, false}, // CDlgGeneralFailure
+    {9311, false, 20, kCashPaint, true}, // CDlgCashNew
+    {9350, false, 30, kSkinWhite, true}, // CDlgCardPay
+    {9356, true, 30, kSkinWhite, true},  // CKEYBOARD
+    {9360, true, 20, kSkinWhite, true},  // CDlgError
+    {9363, true, 20, kSkinWhite, true},  // CDlgBarcode
+    {9364, true, 0, kWaitPaint, false},  // CDlgLoginWait
+    {9365, true, 0, kWaitPaint, false},  // CDlgLoginWaitSmall
 };
 
 } // namespace

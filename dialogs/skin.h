@@ -12,10 +12,10 @@ class CSkinButton;
 
 struct DialogSkin {
     int dialog_id;
-    bool window_icon;     // icon group kSkinWindowIcon as the big and small window icon
-    int region_ellipse;   // corner ellipse of the window region in pixels, 0 for none
-    COLORREF paint;       // the colour painting fills the client area with
-    bool hand_cursor;     // the keys show cursor kSkinHandCursor
+    bool window_icon;   // icon group kSkinWindowIcon as the big and small window icon
+    int region_ellipse; // corner ellipse of the window region in pixels, 0 for none
+    COLORREF paint;     // the colour painting fills the client area with
+    bool hand_cursor;   // the keys show cursor kSkinHandCursor
 };
 
 constexpr int kSkinWindowIcon = 8011;

@@ -51,8 +51,7 @@ class CSkinButton::Window : public wxControl {
 public:
     Window(CSkinButton* owner, wxWindow* parent, int id, const wxRect& rect,
            const wxString& caption)
-        : wxControl(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE),
-          owner_(owner) {
+        : wxControl(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE), owner_(owner) {
         SetLabel(caption);
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, &Window::on_paint, this);
@@ -266,10 +265,11 @@ CSkinButton::~CSkinButton() {
     }
 }
 
-wxWindow* CSkinButton::window() const { return window_; }
+wxWindow* CSkinButton::window() const {
+    return window_;
+}
 
-wxWindow* CSkinButton::create_window(wxWindow* parent,
-                                     const platform::ui::ControlTemplate& control,
+wxWindow* CSkinButton::create_window(wxWindow* parent, const platform::ui::ControlTemplate& control,
                                      const wxRect& rect) {
     hot_ = pressed_ = focused_ = disabled_ = false;
     default_key_ = control.has(platform::ui::style::kDefault);
@@ -289,7 +289,9 @@ void CSkinButton::window_destroyed() {
     hot_ = pressed_ = focused_ = false;
 }
 
-void CSkinButton::release_icons() { icons_.clear(); }
+void CSkinButton::release_icons() {
+    icons_.clear();
+}
 
 int CSkinButton::set_icon(int in_id, int out_id) {
     auto load = [](int id) -> std::optional<wxImage> {
@@ -375,7 +377,9 @@ COLORREF CSkinButton::color(int index) const {
     return index >= 0 && index < kColourCount ? colours_[index] : 0;
 }
 
-int CSkinButton::icon_count() const { return static_cast<int>(icons_.size()); }
+int CSkinButton::icon_count() const {
+    return static_cast<int>(icons_.size());
+}
 
 wxSize CSkinButton::icon_size(int entry) const {
     if (entry < 0 || entry >= icon_count()) {

@@ -18,12 +18,12 @@
 class CSkinButton : public platform::ui::BoundControl {
 public:
     // Colour indexes.
-    static constexpr int kBackHot = 0;      // background while hot or pressed
+    static constexpr int kBackHot = 0; // background while hot or pressed
     static constexpr int kTextHot = 1;
-    static constexpr int kBackNormal = 2;   // background otherwise
+    static constexpr int kBackNormal = 2; // background otherwise
     static constexpr int kTextNormal = 3;
-    static constexpr int kBackFocus = 4;    // background while focused, neither hot nor pressed
-    static constexpr int kTextFocus = 5;    // held, never drawn
+    static constexpr int kBackFocus = 4; // background while focused, neither hot nor pressed
+    static constexpr int kTextFocus = 5; // held, never drawn
     static constexpr int kColourCount = 6;
 
     CSkinButton();

@@ -6,13 +6,13 @@
 #include <cstddef>
 
 struct EmbeddedResource {
-    const char* kind;            // "bitmap", "icon", "cursor", "gif" or "template"
-    int id;                      // resource id; 0 for a template file
-    const unsigned char* data;   // the file's bytes (PNG, GIF or template text)
+    const char* kind;          // "bitmap", "icon", "cursor", "gif" or "template"
+    int id;                    // resource id; 0 for a template file
+    const unsigned char* data; // the file's bytes (PNG, GIF or template text)
     std::size_t size;
-    int hot_x;                   // a cursor's hot spot, else -1
+    int hot_x; // a cursor's hot spot, else -1
     int hot_y;
-    const char* name;            // the file it came from, for messages
+    const char* name; // the file it came from, for messages
 };
 
 struct EmbeddedResourceTable {

@@ -226,7 +226,9 @@ private:
     std::map<int, std::unique_ptr<DialogTimer>> timers_;
 };
 
-void DialogTimer::Notify() { window_->timer_fired(id_); }
+void DialogTimer::Notify() {
+    window_->timer_fired(id_);
+}
 
 int virtual_key_from_wx(int code) {
     if (code >= '0' && code <= '9') {
@@ -244,43 +246,50 @@ int virtual_key_from_wx(int code) {
     if (code >= WXK_F1 && code <= WXK_F12) {
         return 0x70 + (code - WXK_F1);
     }
-    switch (code) {
-    case WXK_BACK: return VK_BACK;
-    case WXK_TAB: return VK_TAB;
-    case WXK_RETURN:
-    case WXK_NUMPAD_ENTER: return VK_RETURN;
-    case WXK_ESCAPE: return VK_ESCAPE;
-    case WXK_SPACE: return VK_SPACE;
-    case WXK_DELETE:
-    case WXK_NUMPAD_DELETE: return VK_DELETE;
-    case WXK_NUMPAD_DECIMAL: return VK_DECIMAL;
-    case WXK_NUMPAD_MULTIPLY: return 0x6A;
-    case WXK_NUMPAD_ADD: return 0x6B;
-    case WXK_NUMPAD_SEPARATOR: return 0x6C;
-    case WXK_NUMPAD_SUBTRACT: return 0x6D;
-    case WXK_NUMPAD_DIVIDE: return 0x6F;
-    case WXK_END: return 0x23;
-    case WXK_HOME: return 0x24;
-    case WXK_LEFT: return 0x25;
-    case WXK_UP: return 0x26;
-    case WXK_RIGHT: return 0x27;
-    case WXK_DOWN: return 0x28;
-    case WXK_INSERT: return 0x2D;
-    default: return 0;
+    // wx key code -> Windows virtual key
+    static const std::pair<int, int> kKeys[] = {
+        {WXK_BACK, VK_BACK},
+        {WXK_TAB, VK_TAB},
+        {WXK_RETURN, VK_RETURN},
+        {WXK_NUMPAD_ENTER, VK_RETURN},
+        {WXK_ESCAPE, VK_ESCAPE},
+        {WXK_SPACE, VK_SPACE},
+        {WXK_DELETE, VK_DELETE},
+        {WXK_NUMPAD_DELETE, VK_DELETE},
+        {WXK_NUMPAD_DECIMAL, VK_DECIMAL},
+        {WXK_NUMPAD_MULTIPLY, 0x6A},
+        {WXK_NUMPAD_ADD, 0x6B},
+        {WXK_NUMPAD_SEPARATOR, 0x6C},
+        {WXK_NUMPAD_SUBTRACT, 0x6D},
+        {WXK_NUMPAD_DIVIDE, 0x6F},
+        {WXK_END, 0x23},
+        {WXK_HOME, 0x24},
+        {WXK_LEFT, 0x25},
+        {WXK_UP, 0x26},
+        {WXK_RIGHT, 0x27},
+        {WXK_DOWN, 0x28},
+        {WXK_INSERT, 0x2D},
+    };
+    for (const auto& [wx_code, vk] : kKeys) {
+        if (code == wx_code) {
+            return vk;
+        }
     }
+    return 0;
 }
 
 CDialog::CDialog(int template_id, wxWindow* parent)
-    : template_id_(template_id),
-      parent_(parent),
-      paint_colour_(0xF0F0F0) {}  // the dialog face of Windows; nothing of wx before DoModal
+    : template_id_(template_id), parent_(parent), paint_colour_(0xF0F0F0) {
+} // the dialog face of Windows; nothing of wx before DoModal
 
 CDialog::~CDialog() {
     // The derived part is gone already: no OnDestroy now. Owners end their dialogs first.
     tear_down(false);
 }
 
-wxWindow* CDialog::GetWindow() const { return window_; }
+wxWindow* CDialog::GetWindow() const {
+    return window_;
+}
 
 bool CDialog::build_window(wxWindow* parent) {
     FrameworkStatus status = start_framework();
@@ -378,9 +387,9 @@ wxWindow* CDialog::make_control(const ControlTemplate& control, bool background)
             break;
         }
         case ControlKind::Picture: {
-            auto* picture = new PictureCtrl(window_, id, rect, control.has(style::kNotify),
-                                            control.has(style::kBlackFrame),
-                                            control.has(style::kVCenter));
+            auto* picture =
+                new PictureCtrl(window_, id, rect, control.has(style::kNotify),
+                                control.has(style::kBlackFrame), control.has(style::kVCenter));
             picture->set_fill(colour_from_colorref(paint_colour_));
             if (control.bitmap != 0) {
                 picture->set_bitmap(load_bitmap(control.bitmap));
@@ -413,16 +422,16 @@ wxWindow* CDialog::make_control(const ControlTemplate& control, bool background)
             break;
         }
         case ControlKind::Button: {
-            auto* button = new wxButton(window_, id, wxEmptyString, rect.GetPosition(),
-                                        rect.GetSize());
+            auto* button =
+                new wxButton(window_, id, wxEmptyString, rect.GetPosition(), rect.GetSize());
             button->SetLabelText(to_wx(control.text));
             window = button;
             break;
         }
         case ControlKind::Radio: {
-            auto* radio = new wxRadioButton(window_, id, wxEmptyString, rect.GetPosition(),
-                                            rect.GetSize(),
-                                            control.has(style::kGroup) ? wxRB_GROUP : 0);
+            auto* radio =
+                new wxRadioButton(window_, id, wxEmptyString, rect.GetPosition(), rect.GetSize(),
+                                  control.has(style::kGroup) ? wxRB_GROUP : 0);
             radio->SetLabelText(to_wx(control.text));
             window = radio;
             break;
@@ -564,7 +573,7 @@ void CDialog::EndDialog(int result) {
     result_ = result;
     end_requested_ = true;
     if (in_init_) {
-        return;  // DoModal or Create ends it once OnInitDialog has returned
+        return; // DoModal or Create ends it once OnInitDialog has returned
     }
     if (modal_) {
         end_modal_loop();
@@ -629,10 +638,10 @@ void CDialog::tear_down(bool call_on_destroy) {
     window_ = nullptr;
     items_.clear();
     if (modal_) {
-        delete window;  // no handler of it runs now: its loop has ended
+        delete window; // no handler of it runs now: its loop has ended
     } else {
         window->Hide();
-        window->Destroy();  // we may be inside one of its handlers
+        window->Destroy(); // we may be inside one of its handlers
     }
     tearing_down_ = false;
     loop_end_sent_ = false;
@@ -679,7 +688,7 @@ void CDialog::SetDlgItemText(int id, const CString& text) {
         return;
     }
     if (auto* edit = dynamic_cast<wxTextCtrl*>(window)) {
-        edit->SetValue(to_wx(text));  // a change notification, as SetWindowText sends one
+        edit->SetValue(to_wx(text)); // a change notification, as SetWindowText sends one
     } else if (auto* control = dynamic_cast<wxControl*>(window)) {
         control->SetLabelText(to_wx(text));
     } else {
@@ -747,7 +756,9 @@ void CDialog::GotoDlgCtrl(int id) {
     entry->window->SetFocus();
 }
 
-int CDialog::focused_item() const { return window_ ? item_id_of(wxWindow::FindFocus()) : 0; }
+int CDialog::focused_item() const {
+    return window_ ? item_id_of(wxWindow::FindFocus()) : 0;
+}
 
 void CDialog::SetIcon(int icon_group) {
     icon_group_ = icon_group;
@@ -789,7 +800,9 @@ bool CDialog::SetTimer(int id, unsigned milliseconds) {
     return window_ && window_->start_timer(id, milliseconds);
 }
 
-bool CDialog::KillTimer(int id) { return window_ && window_->stop_timer(id); }
+bool CDialog::KillTimer(int id) {
+    return window_ && window_->stop_timer(id);
+}
 
 bool CDialog::PostMessage(unsigned message, long wparam, long lparam) {
     unsigned long serial = 0;
@@ -841,14 +854,18 @@ void CDialog::map_change(int id, std::function<void()> handler) {
     changes_[id] = std::move(handler);
 }
 
-void CDialog::bind_control(int id, BoundControl& control) { bound_[id] = &control; }
+void CDialog::bind_control(int id, BoundControl& control) {
+    bound_[id] = &control;
+}
 
-void CDialog::send_command(int id) { dispatch_command(id); }
+void CDialog::send_command(int id) {
+    dispatch_command(id);
+}
 
 void CDialog::dispatch_command(int id) {
     auto it = commands_.find(id);
     if (it != commands_.end()) {
-        std::function<void()> handler = it->second;  // the handler may remap the id
+        std::function<void()> handler = it->second; // the handler may remap the id
         handler();
         return;
     }
@@ -890,7 +907,9 @@ bool DialogProbe::timer_running(const CDialog& dialog, int id) {
     return dialog.window_ && dialog.window_->timer_running(id);
 }
 
-bool DialogProbe::ending(const CDialog& dialog) { return dialog.end_requested_; }
+bool DialogProbe::ending(const CDialog& dialog) {
+    return dialog.end_requested_;
+}
 
 bool DialogProbe::tick(CDialog& dialog, int id) {
     if (!timer_running(dialog, id)) {

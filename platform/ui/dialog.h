@@ -67,7 +67,7 @@ constexpr int VK_RETURN = 0x0D;
 constexpr int VK_ESCAPE = 0x1B;
 constexpr int VK_SPACE = 0x20;
 constexpr int VK_DELETE = 0x2E;
-constexpr int VK_NUMPAD0 = 0x60;  // to VK_NUMPAD9 = 0x69
+constexpr int VK_NUMPAD0 = 0x60; // to VK_NUMPAD9 = 0x69
 constexpr int VK_DECIMAL = 0x6E;
 // The virtual key of a wx key code: digits and letters as their ASCII upper case, the
 // numeric keypad as VK_NUMPAD0..9 and VK_DECIMAL; 0 for keys without one here.
@@ -182,7 +182,7 @@ private:
 
     struct Item {
         const ControlTemplate* control = nullptr;
-        wxWindow* window = nullptr;  // null for the background picture
+        wxWindow* window = nullptr; // null for the background picture
         CString text;
         bool visible = true;
     };
@@ -204,7 +204,7 @@ private:
     static void end_pending_outer_loops();
 
     int template_id_;
-    unsigned long window_serial_ = 0;  // names the current window for posted messages
+    unsigned long window_serial_ = 0; // names the current window for posted messages
     wxWindow* parent_;
     const DialogTemplate* template_ = nullptr;
     DialogWindow* window_ = nullptr;
@@ -216,7 +216,7 @@ private:
     std::string error_;
     int result_ = 0;
     int default_id_ = 0;
-    int focus_id_ = 0;  // focus to give once shown
+    int focus_id_ = 0; // focus to give once shown
     int icon_group_ = 0;
     int region_ellipse_ = 0;
     std::uint32_t paint_colour_;

@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "platform/codepage.h"
-#include "resources/embedded.h"
 #include "platform/ui/resource_store.h"
+#include "resources/embedded.h"
 
 namespace platform::ui {
 namespace {
@@ -74,21 +74,32 @@ bool to_int(const Token& token, int low, int high, int& value) {
 struct StyleName {
     const char* name;
     unsigned flag;
-    bool dialog;  // a dialog style (else a control style)
+    bool dialog; // a dialog style (else a control style)
 };
 
 const StyleName kStyles[] = {
-    {"hidden", style::kHidden, false},       {"disabled", style::kDisabled, false},
-    {"tabstop", style::kTabStop, false},     {"group", style::kGroup, false},
-    {"border", style::kBorder, false},       {"center", style::kCenter, false},
-    {"right", style::kRight, false},         {"vcenter", style::kVCenter, false},
-    {"notify", style::kNotify, false},       {"blackframe", style::kBlackFrame, false},
-    {"password", style::kPassword, false},   {"number", style::kNumber, false},
-    {"multiline", style::kMultiline, false}, {"readonly", style::kReadOnly, false},
-    {"wantreturn", style::kWantReturn, false}, {"default", style::kDefault, false},
-    {"popup", style::kPopup, true},          {"visible", style::kVisible, true},
-    {"caption", style::kCaption, true},      {"sysmenu", style::kSysMenu, true},
-    {"minimizebox", style::kMinimizeBox, true}, {"modalframe", style::kModalFrame, true},
+    {"hidden", style::kHidden, false},
+    {"disabled", style::kDisabled, false},
+    {"tabstop", style::kTabStop, false},
+    {"group", style::kGroup, false},
+    {"border", style::kBorder, false},
+    {"center", style::kCenter, false},
+    {"right", style::kRight, false},
+    {"vcenter", style::kVCenter, false},
+    {"notify", style::kNotify, false},
+    {"blackframe", style::kBlackFrame, false},
+    {"password", style::kPassword, false},
+    {"number", style::kNumber, false},
+    {"multiline", style::kMultiline, false},
+    {"readonly", style::kReadOnly, false},
+    {"wantreturn", style::kWantReturn, false},
+    {"default", style::kDefault, false},
+    {"popup", style::kPopup, true},
+    {"visible", style::kVisible, true},
+    {"caption", style::kCaption, true},
+    {"sysmenu", style::kSysMenu, true},
+    {"minimizebox", style::kMinimizeBox, true},
+    {"modalframe", style::kModalFrame, true},
 };
 
 bool parse_styles(const Token& token, bool dialog, unsigned& flags, std::string& error) {
@@ -139,9 +150,9 @@ struct KindName {
 };
 
 const KindName kKinds[] = {
-    {"static", ControlKind::Static},   {"picture", ControlKind::Picture},
-    {"edit", ControlKind::Edit},       {"button", ControlKind::Button},
-    {"radio", ControlKind::Radio},     {"listbox", ControlKind::ListBox},
+    {"static", ControlKind::Static},     {"picture", ControlKind::Picture},
+    {"edit", ControlKind::Edit},         {"button", ControlKind::Button},
+    {"radio", ControlKind::Radio},       {"listbox", ControlKind::ListBox},
     {"listview", ControlKind::ListView}, {"custom", ControlKind::Custom},
 };
 
@@ -232,7 +243,7 @@ bool parse_control_line(const std::vector<Token>& t, ControlTemplate& c, std::st
 std::mutex g_mutex;
 std::deque<DialogTemplate> g_store;
 std::map<int, const DialogTemplate*> g_by_id;
-std::vector<const EmbeddedResource*> g_read;  // template files already read
+std::vector<const EmbeddedResource*> g_read; // template files already read
 std::string g_resource_error;
 
 void add_locked(std::vector<DialogTemplate>& parsed) {

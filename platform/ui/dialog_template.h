@@ -18,22 +18,22 @@ enum class ControlKind { Static, Picture, Edit, Button, Radio, ListBox, ListView
 
 // Control and dialog styles (bit flags).
 namespace style {
-constexpr unsigned kHidden = 1u << 0;      // not WS_VISIBLE
+constexpr unsigned kHidden = 1u << 0; // not WS_VISIBLE
 constexpr unsigned kDisabled = 1u << 1;
 constexpr unsigned kTabStop = 1u << 2;
 constexpr unsigned kGroup = 1u << 3;
 constexpr unsigned kBorder = 1u << 4;
-constexpr unsigned kCenter = 1u << 5;      // centred text
-constexpr unsigned kRight = 1u << 6;       // right-aligned text
-constexpr unsigned kVCenter = 1u << 7;     // vertically centred text or picture
-constexpr unsigned kNotify = 1u << 8;      // a static reports clicks
+constexpr unsigned kCenter = 1u << 5;  // centred text
+constexpr unsigned kRight = 1u << 6;   // right-aligned text
+constexpr unsigned kVCenter = 1u << 7; // vertically centred text or picture
+constexpr unsigned kNotify = 1u << 8;  // a static reports clicks
 constexpr unsigned kBlackFrame = 1u << 9;
 constexpr unsigned kPassword = 1u << 10;
-constexpr unsigned kNumber = 1u << 11;     // an edit takes digits only
+constexpr unsigned kNumber = 1u << 11; // an edit takes digits only
 constexpr unsigned kMultiline = 1u << 12;
 constexpr unsigned kReadOnly = 1u << 13;
 constexpr unsigned kWantReturn = 1u << 14;
-constexpr unsigned kDefault = 1u << 15;    // the default push button
+constexpr unsigned kDefault = 1u << 15; // the default push button
 // dialog styles
 constexpr unsigned kPopup = 1u << 16;
 constexpr unsigned kVisible = 1u << 17;
@@ -46,7 +46,7 @@ constexpr unsigned kModalFrame = 1u << 21;
 struct ControlTemplate {
     ControlKind kind = ControlKind::Static;
     int id = -1;
-    int x = 0, y = 0, width = 0, height = 0;  // dialog units
+    int x = 0, y = 0, width = 0, height = 0; // dialog units
     unsigned style = 0;
     CString text;   // GBK
     int bitmap = 0; // picture id, 0 for none
@@ -55,12 +55,12 @@ struct ControlTemplate {
 
 struct DialogTemplate {
     int id = 0;
-    int width = 0, height = 0;  // dialog units
+    int width = 0, height = 0; // dialog units
     unsigned style = 0;
-    CString font_face;          // GBK face name of the template font
+    CString font_face; // GBK face name of the template font
     int font_points = 0;
-    CString caption;            // GBK
-    std::vector<ControlTemplate> controls;  // in template order (tab and creation order)
+    CString caption;                       // GBK
+    std::vector<ControlTemplate> controls; // in template order (tab and creation order)
     bool has(unsigned flag) const { return (style & flag) != 0; }
     const ControlTemplate* control(int control_id) const;
 };

@@ -2,8 +2,7 @@
 
 namespace platform::ui {
 
-EditCtrl::EditCtrl(wxWindow* parent, int id, const wxRect& rect, long wx_style,
-                   bool digits_only)
+EditCtrl::EditCtrl(wxWindow* parent, int id, const wxRect& rect, long wx_style, bool digits_only)
     : wxTextCtrl(parent, id, wxEmptyString, rect.GetPosition(), rect.GetSize(), wx_style),
       digits_only_(digits_only) {
     if (!(wx_style & wxTE_MULTILINE)) {

@@ -1,5 +1,6 @@
 #include "platform/ui/framework.h"
 
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <wx/app.h>
 #include <wx/display.h>
@@ -8,7 +9,6 @@
 #include <wx/imagpng.h>
 #include <wx/init.h>
 #include <wx/thread.h>
-#include <X11/Xlib.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -19,7 +19,7 @@ namespace {
 
 std::mutex g_mutex;
 FrameworkStatus g_status{kFrameworkNoDisplay, "the window framework was not started"};
-bool g_started = false;           // we (or the host) have a running wx application
+bool g_started = false; // we (or the host) have a running wx application
 std::thread::id g_ui_thread;
 
 // The application object when the host is not a wx program: it has no main loop of its
@@ -152,6 +152,8 @@ double font_resolution() {
     return 96.0;
 }
 
-bool is_large_screen() { return screen_width() >= 1024; }
+bool is_large_screen() {
+    return screen_width() >= 1024;
+}
 
 } // namespace platform::ui

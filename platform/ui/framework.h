@@ -8,13 +8,13 @@ namespace platform::ui {
 
 // Result codes of start_framework.
 constexpr int kFrameworkOk = 0;
-constexpr int kFrameworkNoDisplay = 1;    // the X display cannot be opened (or none is named)
-constexpr int kFrameworkInitFailed = 2;   // the toolkit refused to start
-constexpr int kFrameworkWrongThread = 3;  // the framework already runs on another thread
+constexpr int kFrameworkNoDisplay = 1;   // the X display cannot be opened (or none is named)
+constexpr int kFrameworkInitFailed = 2;  // the toolkit refused to start
+constexpr int kFrameworkWrongThread = 3; // the framework already runs on another thread
 
 struct FrameworkStatus {
     int code = kFrameworkOk;
-    std::string text;  // empty when ok; else why, for the caller's log line
+    std::string text; // empty when ok; else why, for the caller's log line
     bool ok() const { return code == kFrameworkOk; }
 };
 

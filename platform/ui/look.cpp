@@ -7,9 +7,9 @@ namespace platform::ui {
 namespace {
 
 // GBK bytes of the Windows face names the design uses.
-const char kSimSun[] = "\xcb\xce\xcc\xe5";                          // 宋体
-const char kKaiTi[] = "\xbf\xac\xcc\xe5";                           // 楷体
-const char kKaiTiGb2312[] = "\xbf\xac\xcc\xe5_GB2312";              // 楷体_GB2312
+const char kSimSun[] = "\xcb\xce\xcc\xe5";             // 宋体
+const char kKaiTi[] = "\xbf\xac\xcc\xe5";              // 楷体
+const char kKaiTiGb2312[] = "\xbf\xac\xcc\xe5_GB2312"; // 楷体_GB2312
 
 } // namespace
 

@@ -15,7 +15,9 @@ std::vector<CDialog*>& list() {
 
 } // namespace
 
-std::vector<CDialog*> open_dialogs() { return list(); }
+std::vector<CDialog*> open_dialogs() {
+    return list();
+}
 
 CDialog* top_dialog() {
     for (auto it = list().rbegin(); it != list().rend(); ++it) {

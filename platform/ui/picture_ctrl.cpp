@@ -7,9 +7,7 @@ namespace platform::ui {
 PictureCtrl::PictureCtrl(wxWindow* parent, int id, const wxRect& rect, bool notify,
                          bool black_frame, bool centred)
     : wxWindow(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE),
-      fill_(parent->GetBackgroundColour()),
-      notify_(notify),
-      black_frame_(black_frame),
+      fill_(parent->GetBackgroundColour()), notify_(notify), black_frame_(black_frame),
       centred_(centred) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, &PictureCtrl::on_paint, this);

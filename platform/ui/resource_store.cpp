@@ -115,8 +115,10 @@ wxCursor load_cursor(int id) {
     if (!image.IsOk()) {
         return wxNullCursor;
     }
-    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X, found.front()->hot_x < 0 ? 0 : found.front()->hot_x);
-    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y, found.front()->hot_y < 0 ? 0 : found.front()->hot_y);
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_X,
+                    found.front()->hot_x < 0 ? 0 : found.front()->hot_x);
+    image.SetOption(wxIMAGE_OPTION_CUR_HOTSPOT_Y,
+                    found.front()->hot_y < 0 ? 0 : found.front()->hot_y);
     return wxCursor(image);
 }
 

@@ -24,7 +24,9 @@ private:
 UiTimer::UiTimer(std::function<void()> on_tick)
     : impl_(std::make_unique<Impl>(std::move(on_tick))) {}
 
-UiTimer::~UiTimer() { impl_->Stop(); }
+UiTimer::~UiTimer() {
+    impl_->Stop();
+}
 
 bool UiTimer::start(unsigned milliseconds, bool one_shot) {
     if (!wxTheApp) {
@@ -34,9 +36,13 @@ bool UiTimer::start(unsigned milliseconds, bool one_shot) {
                         one_shot ? wxTIMER_ONE_SHOT : wxTIMER_CONTINUOUS);
 }
 
-void UiTimer::stop() { impl_->Stop(); }
+void UiTimer::stop() {
+    impl_->Stop();
+}
 
-bool UiTimer::running() const { return impl_->IsRunning(); }
+bool UiTimer::running() const {
+    return impl_->IsRunning();
+}
 
 unsigned UiTimer::interval() const {
     return impl_->IsRunning() ? static_cast<unsigned>(impl_->GetInterval()) : 0;

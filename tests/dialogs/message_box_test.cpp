@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "dialogs/dialogs.h"
+#include "gateway/message_box.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/ui/ui.h"
@@ -17,12 +18,14 @@
 #include "tests/ui/test_dialog.h"
 
 using ui_rig::Dialog;
-using ui_rig::Script;
 using ui_rig::gbk;
+using ui_rig::Script;
 
 namespace {
 
-std::string str(const wxColour& c) { return c.GetAsString(wxC2S_HTML_SYNTAX).utf8_string(); }
+std::string str(const wxColour& c) {
+    return c.GetAsString(wxC2S_HTML_SYNTAX).utf8_string();
+}
 
 // Whether some pixel of the rectangle is within tolerance of colour (anti-aliased text).
 bool has_colour(const wxImage& shot, const wxRect& rect, const wxColour& colour,
@@ -82,9 +85,9 @@ TEST_F(BoxTest, MessageBoxShowsTitleOverTextInTheSkin) {
         // rounded corners outside the window; the white card inside
         EXPECT_EQ(str(wxColour(shot.GetRed(0, 0), shot.GetGreen(0, 0), shot.GetBlue(0, 0))),
                   "#000000");
-        EXPECT_EQ(str(wxColour(shot.GetRed(187, 300), shot.GetGreen(187, 300),
-                               shot.GetBlue(187, 300))),
-                  "#FFFFFF");
+        EXPECT_EQ(
+            str(wxColour(shot.GetRed(187, 300), shot.GetGreen(187, 300), shot.GetBlue(187, 300))),
+            "#FFFFFF");
         // the title in the headline colour, the text in the body colour, both centred
         wxRect title = d.rect(CDlgGeneralFailure::kTitleId);
         wxRect text = d.rect(CDlgGeneralFailure::kTextId);
@@ -110,7 +113,7 @@ TEST_F(BoxTest, FailureBoxShowsTheFixedHeadlineAndTheReasonButNeverTheCode) {
     script.on(CDlgFailure::kTemplateId, [](Dialog& d) {
         EXPECT_EQ(d.text(CDlgFailure::kHeadlineId), gbk("交易失败"));
         EXPECT_EQ(d.text(CDlgFailure::kReasonId), gbk("余额不足"));
-        EXPECT_EQ(d.text(CDlgFailure::kCodeId), "0051");  // kept by the box
+        EXPECT_EQ(d.text(CDlgFailure::kCodeId), "0051"); // kept by the box
         EXPECT_FALSE(d.visible(CDlgFailure::kCodeId));
         EXPECT_FALSE(d.visible(CDlgFailure::kCodeLabelId));
         EXPECT_TRUE(d.visible(CDlgFailure::kReasonId));
@@ -122,9 +125,9 @@ TEST_F(BoxTest, FailureBoxShowsTheFixedHeadlineAndTheReasonButNeverTheCode) {
         EXPECT_TRUE(has_colour(shot, d.rect(CDlgFailure::kReasonId),
                                platform::ui::colour_from_colorref(0x9A9A9A)));
         // the rule between headline and reason
-        EXPECT_EQ(str(wxColour(shot.GetRed(100, 210), shot.GetGreen(100, 210),
-                               shot.GetBlue(100, 210))),
-                  "#E5E5E5");
+        EXPECT_EQ(
+            str(wxColour(shot.GetRed(100, 210), shot.GetGreen(100, 210), shot.GetBlue(100, 210))),
+            "#E5E5E5");
         // the reason is right-aligned in its static
         wxRect reason = d.rect(CDlgFailure::kReasonId);
         auto [left, right] = text_columns(shot, reason);
@@ -136,6 +139,19 @@ TEST_F(BoxTest, FailureBoxShowsTheFixedHeadlineAndTheReasonButNeverTheCode) {
         d.press(WXK_RETURN);
     });
     show_failure_box("0051", gbk("余额不足"), nullptr);
+}
+
+// The gateway client knows no windows; its boxes come here through its hook.
+TEST_F(BoxTest, TheGatewayClientsBoxesAreTheseBoxes) {
+    g_responseJsonCallback = json_recorder;
+    Script script;
+    script.on(CDlgGeneralFailure::kTemplateId, [](Dialog& d) {
+        EXPECT_EQ(d.text(CDlgGeneralFailure::kTitleId), gbk("配置错误"));
+        EXPECT_EQ(d.text(CDlgGeneralFailure::kTextId), gbk("商户私钥文件不存在"));
+        d.click(IDOK);
+    });
+    show_message_box_hooked(gbk("配置错误").str(), gbk("商户私钥文件不存在").str());
+    EXPECT_EQ(g_hostAnswers.size(), 1u);
 }
 
 TEST_F(BoxTest, EmptyTextsShowEmptyStaticsAndTheBoxStillAnswers) {
@@ -197,11 +213,11 @@ TEST_F(BoxTest, ABoxFromInsideADialogIsOwnedByIt) {
 struct AnswerCase {
     const char* name;
     bool failure_box;
-    int close;             // IDOK (the key), WXK_RETURN or WXK_ESCAPE
-    const char* mode;      // "pay", "revoke", "refund", "addvalue", ""
+    int close;        // IDOK (the key), WXK_RETURN or WXK_ESCAPE
+    const char* mode; // "pay", "revoke", "refund", "addvalue", ""
     bool record_callback;
     bool json_callback;
-    const char* expected;  // the answers in order: "record", "pay", "revoke", "empty"
+    const char* expected; // the answers in order: "record", "pay", "revoke", "empty"
 };
 
 const AnswerCase kAnswerCases[] = {
@@ -221,12 +237,14 @@ const AnswerCase kAnswerCases[] = {
 };
 
 // The row by its name in test listings.
-void PrintTo(const AnswerCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const AnswerCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class BoxAnswerTest : public BoxTest, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(BoxAnswerTest, AnswersTheHostWhenItGoes) {
-    RUN_IN_OWN_FOLDER();  // the pay answer writes temp/payresp.txt beside the program
+    RUN_IN_OWN_FOLDER(); // the pay answer writes temp/payresp.txt beside the program
     const AnswerCase& row = GetParam();
     const CString none;
     std::string mode = row.mode;
@@ -272,7 +290,7 @@ TEST_P(BoxAnswerTest, AnswersTheHostWhenItGoes) {
         std::string kind;
         if (answer.is_record) {
             kind = "record";
-            EXPECT_EQ(answer.record[8], gbk("出现异常").str());  // payResultDesc
+            EXPECT_EQ(answer.record[8], gbk("出现异常").str()); // payResultDesc
             EXPECT_EQ(answer.record[0], "9999");
         } else if (answer.json.empty()) {
             kind = "empty";
@@ -389,7 +407,7 @@ TEST_F(BoxTest, ABoxShowsInAHostThatNeverStartedWx) {
         }
         previous = window;
     }
-    run.join();  // the host ends by itself, or is killed at its time limit
+    run.join(); // the host ends by itself, or is killed at its time limit
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output, kExpectedAnswers);
 }

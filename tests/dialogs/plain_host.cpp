@@ -23,8 +23,8 @@ std::string one_line(std::string text) {
 }
 
 int on_record(CString resultCode, CString, CString, CString, CString, CString, CString, CString,
-              CString payResultDesc, CString, CString, CString, CString, CString, CString,
-              CString, CString, CString, CString, CString, CString, CString, CString) {
+              CString payResultDesc, CString, CString, CString, CString, CString, CString, CString,
+              CString, CString, CString, CString, CString, CString, CString) {
     std::printf("record %s %s\n", resultCode.GetString(), gbk_to_utf8(payResultDesc.str()).c_str());
     std::fflush(stdout);
     return 0;
@@ -32,7 +32,8 @@ int on_record(CString resultCode, CString, CString, CString, CString, CString, C
 
 int on_json(std::string answer) {
     int length = 0;
-    std::string text = base64_decode(answer.c_str(), static_cast<int>(answer.size()), false, &length);
+    std::string text =
+        base64_decode(answer.c_str(), static_cast<int>(answer.size()), false, &length);
     text.resize(static_cast<size_t>(length));
     std::printf("json %s\n", one_line(text).c_str());
     std::fflush(stdout);

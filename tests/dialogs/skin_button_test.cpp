@@ -27,14 +27,16 @@ end
 )";
 
 // Distinct colours per state, so that a screenshot tells the states apart.
-constexpr COLORREF kHot = 0x0000FF;     // red
-constexpr COLORREF kNormal = 0x00FF00;  // green
-constexpr COLORREF kFocus = 0xFF0000;   // blue
+constexpr COLORREF kHot = 0x0000FF;    // red
+constexpr COLORREF kNormal = 0x00FF00; // green
+constexpr COLORREF kFocus = 0xFF0000;  // blue
 
-const wxColour kGold(0xE6, 0xB3, 0x4C);      // icon 8214: the normal look
-const wxColour kGoldDark(0xC2, 0x8E, 0x2A);  // icon 8213: hot and pressed
+const wxColour kGold(0xE6, 0xB3, 0x4C);     // icon 8214: the normal look
+const wxColour kGoldDark(0xC2, 0x8E, 0x2A); // icon 8213: hot and pressed
 
-std::string str(const wxColour& c) { return c.GetAsString(wxC2S_HTML_SYNTAX).utf8_string(); }
+std::string str(const wxColour& c) {
+    return c.GetAsString(wxC2S_HTML_SYNTAX).utf8_string();
+}
 
 bool near(const wxColour& a, const wxColour& b, int tolerance = 6) {
     return std::abs(a.Red() - b.Red()) <= tolerance &&
@@ -116,7 +118,7 @@ TEST_F(SkinButtonTest, StatesAreDrawnInTheirColoursAndIcons) {
                  d.release_mouse(11);
                  d.leave(11);
              },
-             platform::ui::colour_from_colorref(kFocus), kGold},  // the click gave it focus
+             platform::ui::colour_from_colorref(kFocus), kGold}, // the click gave it focus
             {"focus-then-hover", [&] { d.hover(11); }, platform::ui::colour_from_colorref(kHot),
              kGoldDark},
             {"disabled",
@@ -133,7 +135,8 @@ TEST_F(SkinButtonTest, StatesAreDrawnInTheirColoursAndIcons) {
             d.screenshot(std::string("key-") + row.state);
             EXPECT_EQ(str(look.corner), str(row.corner));
             if (row.icon.IsOk()) {
-                EXPECT_TRUE(near(look.icon, row.icon)) << str(look.icon) << " not " << str(row.icon);
+                EXPECT_TRUE(near(look.icon, row.icon))
+                    << str(look.icon) << " not " << str(row.icon);
             } else {
                 // the disabled look of the icon: grey
                 EXPECT_LE(std::abs(look.icon.Red() - look.icon.Blue()), 12) << str(look.icon);
@@ -215,10 +218,12 @@ TEST_F(SkinButtonTest, SetUpCallsAnswerAsTheKeyDoes) {
     EXPECT_EQ(key.color(5), 0x123456u);
     // the defaults are the system's button face and text
     EXPECT_EQ(key.set_default_colors(false), 0);
-    EXPECT_EQ(key.color(CSkinButton::kBackHot),
-              platform::ui::colorref_from_colour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
-    EXPECT_EQ(key.color(CSkinButton::kTextNormal),
-              platform::ui::colorref_from_colour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)));
+    EXPECT_EQ(
+        key.color(CSkinButton::kBackHot),
+        platform::ui::colorref_from_colour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    EXPECT_EQ(
+        key.color(CSkinButton::kTextNormal),
+        platform::ui::colorref_from_colour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)));
     // icons: sizes of their own; an unreadable icon leaves none and gives 1
     EXPECT_EQ(key.set_icon(8213, 8214), 0);
     EXPECT_EQ(key.icon_count(), 2);
@@ -297,10 +302,11 @@ TEST_F(SkinButtonTest, ClicksDoubleClicksAndKeysReachTheDialog) {
     Script script;
     script.on(60100, [&](Dialog& d) {
         d.click(12);
-        EXPECT_EQ(d.get().focused_item(), 12);  // the click gave the key the focus
+        EXPECT_EQ(d.get().focused_item(), 12); // the click gave the key the focus
         // a double click: down, up, double click, up: two presses, two clicks
         wxWindow* key = d.get().GetDlgItem(13);
-        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP}) {
+        for (wxEventType type :
+             {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_LEFT_DCLICK, wxEVT_LEFT_UP}) {
             wxMouseEvent event(type);
             event.SetPosition(wxPoint(10, 10));
             event.SetEventObject(key);
@@ -330,7 +336,7 @@ TEST_F(SkinButtonTest, DisablingAKeyMovesTheFocusToTheNextTabStop) {
     KeyDialog dialog;
     Script script;
     script.on(60100, [&](Dialog& d) {
-        EXPECT_EQ(d.get().focused_item(), 14);  // the key does not have the focus
+        EXPECT_EQ(d.get().focused_item(), 14); // the key does not have the focus
         d.hover(11);
         d.get().enable_item(11, false);
         EXPECT_EQ(d.get().focused_item(), 12);
@@ -351,7 +357,7 @@ TEST_F(SkinButtonTest, ACaptionIsDrawnBesideTheIcon) {
     KeyDialog dialog;
     dialog.on_init = [&](TestDialog&) {
         dialog.set_paint_colour(0xFFFFFF);
-        dialog.key3.set_icon(8201, 0);  // 19 x 19
+        dialog.key3.set_icon(8201, 0); // 19 x 19
         dialog.key3.set_color(CSkinButton::kBackNormal, 0xFFFFFF);
         dialog.key3.set_color(CSkinButton::kTextNormal, 0x0000FF);
         return true;

@@ -12,9 +12,9 @@
 #include "tests/ui/test_dialog.h"
 
 using ui_rig::Dialog;
+using ui_rig::gbk;
 using ui_rig::Script;
 using ui_rig::TestDialog;
-using ui_rig::gbk;
 
 namespace {
 
@@ -89,7 +89,7 @@ TEST_F(DialogTest, ModelessEndedDuringInitialisationNeverShows) {
     EXPECT_FALSE(dialog.HasWindow());
     EXPECT_TRUE(platform::ui::open_dialogs().empty());
     EXPECT_EQ(dialog.events, (std::vector<std::string>{"init", "destroy"}));
-    dialog.ShowWindow(SW_SHOW);  // harmless on a dialog without window
+    dialog.ShowWindow(SW_SHOW); // harmless on a dialog without window
 }
 
 TEST_F(DialogTest, OnDestroyReadsTheDerivedDialogBeforeTheWindowGoes) {
@@ -103,7 +103,7 @@ TEST_F(DialogTest, OnDestroyReadsTheDerivedDialogBeforeTheWindowGoes) {
     Script script;
     script.on(60001, [](Dialog& d) {
         d.type(602, gbk("扫码123"));
-        d.click(606);  // unmapped: nothing happens
+        d.click(606); // unmapped: nothing happens
         EXPECT_TRUE(d.get().HasWindow());
         d.press(WXK_ESCAPE);
     });
@@ -122,12 +122,12 @@ TEST_F(DialogTest, ModelessDialogLosesItsWindowWhenEnded) {
             !dialog.events.empty() && dialog.events.back() == "destroy" && !dialog.HasWindow();
     });
     ASSERT_TRUE(dialog.Create(60001));
-    EXPECT_TRUE(dialog.GetWindow()->IsShown());  // the template is visible
+    EXPECT_TRUE(dialog.GetWindow()->IsShown()); // the template is visible
     Script script;
     script.on(60001, [](Dialog& d) { d.click(603); });
     EXPECT_TRUE(script.run());
     EXPECT_TRUE(destroyed_before_end_returned);
-    dialog.EndDialog(6);  // ending again: nothing
+    dialog.EndDialog(6); // ending again: nothing
     EXPECT_EQ(std::count(dialog.events.begin(), dialog.events.end(), "destroy"), 1);
 }
 
@@ -171,11 +171,11 @@ TEST_F(DialogTest, AnOuterDialogEndedWhileAnInnerOneRunsWaitsForIt) {
 struct KeyCase {
     const char* name;
     int dialog;
-    int key;          // wx key code
-    int focus;        // control with the focus, 0 for the dialog
-    bool ignore;      // OnOK and OnCancel do nothing
-    const char* expected_event;  // the command that arrived ("603", "ok", "cancel", "")
-    int expected_result;         // 0: still open (the rig then closes it)
+    int key;                    // wx key code
+    int focus;                  // control with the focus, 0 for the dialog
+    bool ignore;                // OnOK and OnCancel do nothing
+    const char* expected_event; // the command that arrived ("603", "ok", "cancel", "")
+    int expected_result;        // 0: still open (the rig then closes it)
 };
 
 const KeyCase kKeyCases[] = {
@@ -198,7 +198,9 @@ const KeyCase kKeyCases[] = {
 };
 
 // The row by its name in test listings.
-void PrintTo(const KeyCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const KeyCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class DialogKeyTest : public DialogTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -250,7 +252,7 @@ TEST_F(DialogTest, KeysGoFirstToTheDialogWithWindowsKeyCodes) {
     std::vector<std::pair<int, int>> seen;
     dialog.on_key = [&](TestDialog&, int vk, int focus) {
         seen.emplace_back(vk, focus);
-        return vk != 'Q';  // Q goes on; the rest is consumed
+        return vk != 'Q'; // Q goes on; the rest is consumed
     };
     Script script;
     script.on(60004, [](Dialog& d) {
@@ -258,7 +260,7 @@ TEST_F(DialogTest, KeysGoFirstToTheDialogWithWindowsKeyCodes) {
         d.press(WXK_NUMPAD_DECIMAL, 631);
         d.press(WXK_BACK, 631);
         d.press('q', 631);
-        d.press(WXK_RETURN, 631);  // consumed: the dialog stays open
+        d.press(WXK_RETURN, 631); // consumed: the dialog stays open
         EXPECT_TRUE(d.get().HasWindow());
         d.get().EndDialog(IDOK);
     });
@@ -279,12 +281,12 @@ TEST_F(DialogTest, TimerTicksAreInjectedWithoutWaiting) {
     TestDialog dialog(60001);
     dialog.on_init = [](TestDialog& d) {
         EXPECT_TRUE(d.SetTimer(1001, 2000));
-        EXPECT_TRUE(d.SetTimer(0, 20000));  // id 0 is a timer like any other
+        EXPECT_TRUE(d.SetTimer(0, 20000)); // id 0 is a timer like any other
         return true;
     };
     dialog.on_timer = [](TestDialog& d, int id) {
         if (id == 0) {
-            d.KillTimer(0);  // stopping a timer inside its own tick
+            d.KillTimer(0); // stopping a timer inside its own tick
         }
     };
     auto started = std::chrono::steady_clock::now();
@@ -293,8 +295,8 @@ TEST_F(DialogTest, TimerTicksAreInjectedWithoutWaiting) {
         EXPECT_TRUE(d.tick(1001));
         EXPECT_TRUE(d.tick(1001));
         EXPECT_TRUE(d.tick(0));
-        EXPECT_FALSE(d.tick(0));      // stopped by its tick
-        EXPECT_FALSE(d.tick(1002));   // never set
+        EXPECT_FALSE(d.tick(0));    // stopped by its tick
+        EXPECT_FALSE(d.tick(1002)); // never set
         EXPECT_TRUE(d.get().KillTimer(1001));
         EXPECT_FALSE(d.get().KillTimer(1001));
         EXPECT_FALSE(d.tick(1001));
@@ -304,7 +306,7 @@ TEST_F(DialogTest, TimerTicksAreInjectedWithoutWaiting) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     EXPECT_EQ(dialog.events, (std::vector<std::string>{"init", "timer 1001", "timer 1001",
                                                        "timer 0", "cancel", "destroy"}));
-    EXPECT_FALSE(dialog.SetTimer(1001, 10));  // no window: no timer
+    EXPECT_FALSE(dialog.SetTimer(1001, 10)); // no window: no timer
 }
 
 TEST_F(DialogTest, RealTimerTicksInsideTheModalLoopAndStopWithTheWindow) {
@@ -339,7 +341,7 @@ TEST_F(DialogTest, MessagesPostedFromAnotherThreadArriveOnTheUiThread) {
         code = lparam;
         d.EndDialog(IDOK);
     };
-    Script watchdog(3000);  // no steps: it only ends a dialog that stays open too long
+    Script watchdog(3000); // no steps: it only ends a dialog that stays open too long
     EXPECT_EQ(dialog.DoModal(), IDOK);
     worker.join();
     EXPECT_EQ(code, 7);
@@ -382,7 +384,7 @@ TEST_F(DialogTest, FirstTabStopGetsTheFocusOnceShown) {
     Script script;
     script.on(60001, [](Dialog& d) {
         EXPECT_EQ(d.get().focused_item(), 602);
-        d.press(WXK_RETURN);  // Enter where the focus is: the edit, so the default button
+        d.press(WXK_RETURN); // Enter where the focus is: the edit, so the default button
         d.press(WXK_ESCAPE);
     });
     std::vector<std::string> commands;
@@ -447,7 +449,7 @@ TEST_F(DialogTest, TheRigGivesUpOnADialogThatNeverComes) {
 TEST_F(DialogTest, ACaptionedDialogKeepsItsFrame) {
     TestDialog dialog(60005);
     dialog.on_init = [](TestDialog& d) {
-        d.set_rounded_region(30);  // ignored: no wx assertion
+        d.set_rounded_region(30); // ignored: no wx assertion
         return true;
     };
     Script script;

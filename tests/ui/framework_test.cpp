@@ -12,8 +12,7 @@ TEST_F(FrameworkTest, StartsOnDemandInAPlainHostAndFailsCleanlyWithoutDisplay) {
     int status = ui_rig::run_program(ui_rig::test_program("ui_framework_probe"),
                                      {ui_rig::display_name()}, {}, 20000, output);
     EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("unset 1 no display: DISPLAY is not set\n"), std::string::npos)
-        << output;
+    EXPECT_NE(output.find("unset 1 no display: DISPLAY is not set\n"), std::string::npos) << output;
     EXPECT_NE(output.find("missing 1 cannot open display \":4321\"\n"), std::string::npos)
         << output;
     EXPECT_NE(output.find("dialog-without-display -1\n"), std::string::npos) << output;

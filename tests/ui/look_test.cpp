@@ -38,7 +38,7 @@ TEST_F(FontTest, WindowsFacesMapToInstalledCjkFaces) {
     };
     const Row rows[] = {{"微软雅黑", "WenQuanYi Zen Hei"}, {"黑体", "WenQuanYi Zen Hei"},
                         {"楷体_GB2312", "AR PL UKai CN"},  {"楷体", "AR PL UKai CN"},
-                        {"宋体", "AR PL UMing CN"},         {"Tahoma", "WenQuanYi Zen Hei"}};
+                        {"宋体", "AR PL UMing CN"},        {"Tahoma", "WenQuanYi Zen Hei"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.face);
         EXPECT_EQ(platform::ui::font_face_for(gbk(row.face)).utf8_string(), row.installed);
@@ -75,7 +75,7 @@ TEST_F(FontTest, TheArtworkIsBuiltIn) {
     }
     EXPECT_EQ(platform::ui::load_icon_group(8011).GetIconCount(), 3u);
     EXPECT_TRUE(platform::ui::load_cursor(9010).IsOk());
-    EXPECT_FALSE(platform::ui::load_cursor(1009).IsOk());  // the assistant asks for it; none
+    EXPECT_FALSE(platform::ui::load_cursor(1009).IsOk()); // the assistant asks for it; none
     EXPECT_FALSE(platform::ui::load_bitmap(4711).IsOk());
 }
 

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     std::string_view text(reinterpret_cast<const char*>(data), size);
     if (!platform::ui::parse_dialog_templates(text, out, error) && error.empty()) {
-        __builtin_trap();  // a refusal always says why
+        __builtin_trap(); // a refusal always says why
     }
     return 0;
 }

@@ -15,8 +15,8 @@ namespace {
 struct BadTemplate {
     const char* name;
     const char* text;
-    const char* error;  // part of the message
-    size_t length = 0;  // 0: up to the first zero byte
+    const char* error; // part of the message
+    size_t length = 0; // 0: up to the first zero byte
 };
 
 const char kZeroByte[] = "dialog 1 10 10\n  static 2 0 0 5 5\0\nend\n";
@@ -36,8 +36,7 @@ const BadTemplate kBadTemplates[] = {
      "line 2: unterminated text"},
     {"NegativeSize", "dialog 1 10 10\n  static 2 0 0 -5 5\nend\n", "line 2: <kind> <id>"},
     {"HugeNumber", "dialog 1 99999999999 10\nend\n", "line 1: dialog <id> <width>"},
-    {"TextNotQuoted", "dialog 1 10 10\n  static 2 0 0 5 5 text abc\nend\n",
-     "quoted text expected"},
+    {"TextNotQuoted", "dialog 1 10 10\n  static 2 0 0 5 5 text abc\nend\n", "quoted text expected"},
     {"BadUtf8", "dialog 1 10 10\n  static 2 0 0 5 5 text \"\xff\xfe\"\nend\n", "not UTF-8"},
     {"TwiceInOneText", "dialog 1 10 10\nend\ndialog 1 10 10\nend\n", "dialog 1 twice"},
     {"ZeroByte", kZeroByte, "line 2: zero byte", sizeof kZeroByte - 1},
@@ -46,7 +45,9 @@ const BadTemplate kBadTemplates[] = {
 };
 
 // The row by its name in test listings.
-void PrintTo(const BadTemplate& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const BadTemplate& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class BadTemplateTest : public ::testing::TestWithParam<BadTemplate> {};
 

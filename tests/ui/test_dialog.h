@@ -10,8 +10,8 @@ namespace ui_rig {
 
 class TestDialog : public CDialog {
 public:
-    using CDialog::CDialog;
     using CDialog::bind_control;
+    using CDialog::CDialog;
     using CDialog::map_change;
     using CDialog::map_command;
     using CDialog::send_command;

@@ -11,9 +11,9 @@
 #include "tests/ui/test_dialog.h"
 
 using ui_rig::Dialog;
+using ui_rig::gbk;
 using ui_rig::Script;
 using ui_rig::TestDialog;
-using ui_rig::gbk;
 
 namespace {
 
@@ -48,11 +48,14 @@ protected:
 };
 
 bool near(const wxColour& a, const wxColour& b, int tolerance = 3) {
-    return std::abs(a.Red() - b.Red()) <= tolerance && std::abs(a.Green() - b.Green()) <= tolerance &&
+    return std::abs(a.Red() - b.Red()) <= tolerance &&
+           std::abs(a.Green() - b.Green()) <= tolerance &&
            std::abs(a.Blue() - b.Blue()) <= tolerance;
 }
 
-std::string str(const wxColour& c) { return c.GetAsString(wxC2S_HTML_SYNTAX).utf8_string(); }
+std::string str(const wxColour& c) {
+    return c.GetAsString(wxC2S_HTML_SYNTAX).utf8_string();
+}
 
 TEST_F(WidgetTest, PicturesReportClicksOnlyWithTheNotifyStyle) {
     TestDialog dialog(60010);
@@ -159,7 +162,7 @@ TEST_F(WidgetTest, PaintedLogoFramesShowWhatTheHookDraws) {
     Script script;
     script.on(60010, [](Dialog& d) {
         wxRect frame = d.rect(6103);
-        EXPECT_EQ(str(d.pixel(frame.x, frame.y + 10)), "#000000");  // the black frame
+        EXPECT_EQ(str(d.pixel(frame.x, frame.y + 10)), "#000000"); // the black frame
         EXPECT_EQ(str(d.pixel(frame.x + 20, frame.y + 30)), "#FF0000");
         d.press(WXK_ESCAPE);
     });
@@ -188,8 +191,8 @@ TEST_F(WidgetTest, EditsTakeTheirTemplateHeight) {
     Script script;
     script.on(60011, [](Dialog& d) {
         // a plain GTK entry for comparison
-        auto* plain = new wxTextCtrl(d.get().GetWindow(), wxID_ANY, "", wxPoint(5, 130),
-                                     wxSize(200, 30));
+        auto* plain =
+            new wxTextCtrl(d.get().GetWindow(), wxID_ANY, "", wxPoint(5, 130), wxSize(200, 30));
         ui_rig::settle();
         std::printf("plain GTK entry: minimum height %d\n", gtk_minimum_height(plain));
         for (auto [id, height] : {std::pair{6111, 28}, {6112, 30}, {6113, 36}}) {

@@ -1,6 +1,9 @@
 #include "tests/ui/rig/ui_rig.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -19,8 +22,6 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include "platform/codepage.h"
 #include "platform/ui/ui.h"
@@ -36,7 +37,7 @@ long long now_ms() {
 bool g_started = false;
 std::string g_display;
 std::string g_start_error;
-int g_settling = 0;  // settle() runs: script polls wait
+int g_settling = 0; // settle() runs: script polls wait
 
 // An Xvfb of its own for this process, on a free display number. It ends with us
 // (parent-death signal), so nothing has to stop it while GTK still holds its connection.
@@ -57,7 +58,7 @@ bool start_private_display(int width, int height, std::string& name, std::string
         if (getppid() != parent) {
             _exit(1);
         }
-        dup2(fds[1], 3);  // dup2 clears close-on-exec on fd 3
+        dup2(fds[1], 3); // dup2 clears close-on-exec on fd 3
         int null_fd = open("/dev/null", O_RDWR);
         dup2(null_fd, 0);
         dup2(null_fd, 1);
@@ -143,9 +144,8 @@ private:
 // A wx assertion is a fault of ours (ending a loop twice, a bad window call): fail the test.
 void on_wx_assert(const wxString& file, int line, const wxString& function,
                   const wxString& condition, const wxString& message) {
-    ADD_FAILURE() << "wx assertion in " << function.utf8_str() << " (" << file.utf8_str()
-                  << ":" << line << "): " << condition.utf8_str() << " "
-                  << message.utf8_str();
+    ADD_FAILURE() << "wx assertion in " << function.utf8_str() << " (" << file.utf8_str() << ":"
+                  << line << "): " << condition.utf8_str() << " " << message.utf8_str();
 }
 
 wxPoint centre_of(wxWindow* window) {
@@ -170,9 +170,8 @@ wxWindow* usable_control(CDialog& dialog, int control, const char* what) {
         return nullptr;
     }
     if (!window->IsShownOnScreen() || !window->IsEnabled()) {
-        ADD_FAILURE() << what << ": control " << control << " of dialog "
-                      << dialog.template_id() << " is "
-                      << (window->IsEnabled() ? "hidden" : "disabled");
+        ADD_FAILURE() << what << ": control " << control << " of dialog " << dialog.template_id()
+                      << " is " << (window->IsEnabled() ? "hidden" : "disabled");
         return nullptr;
     }
     return window;
@@ -180,16 +179,22 @@ wxWindow* usable_control(CDialog& dialog, int control, const char* what) {
 
 } // namespace
 
-CString gbk(const char* utf8_text) { return CString(platform::utf8_to_gbk_text(utf8_text)); }
+CString gbk(const char* utf8_text) {
+    return CString(platform::utf8_to_gbk_text(utf8_text));
+}
 
-std::string utf8(const CString& gbk_text) { return platform::gbk_to_utf8_text(gbk_text.str()); }
+std::string utf8(const CString& gbk_text) {
+    return platform::gbk_to_utf8_text(gbk_text.str());
+}
 
 bool small_screen() {
     const char* screen = std::getenv("VEMTORA_UI_SCREEN");
     return screen && std::string(screen) == "small";
 }
 
-std::string display_name() { return g_display; }
+std::string display_name() {
+    return g_display;
+}
 
 bool start_x_server(int width, int height, std::string& display, std::string& error) {
     return start_private_display(width, height, display, error);
@@ -328,8 +333,7 @@ std::string save_png(const wxImage& image, const std::string& name) {
 }
 
 int run_program(const std::string& path, const std::vector<std::string>& args,
-                const std::vector<std::string>& environment, int timeout_ms,
-                std::string& output) {
+                const std::vector<std::string>& environment, int timeout_ms, std::string& output) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         return -1;
@@ -509,7 +513,9 @@ void Dialog::press(int key_code, int focus_control) {
     target->ProcessWindowEvent(event);
 }
 
-bool Dialog::tick(int timer) { return platform::ui::DialogProbe::tick(dialog_, timer); }
+bool Dialog::tick(int timer) {
+    return platform::ui::DialogProbe::tick(dialog_, timer);
+}
 
 bool Dialog::timer_running(int timer) const {
     return platform::ui::DialogProbe::timer_running(dialog_, timer);
@@ -533,7 +539,9 @@ wxColour Dialog::pixel(int x, int y) const {
 }
 
 std::string Dialog::screenshot(const std::string& name) const {
-    return save_png(capture(), name);
+    std::string path = save_png(capture(), name);
+    std::printf("screenshot of dialog %d: %s\n", id(), path.c_str());
+    return path;
 }
 
 wxRect Dialog::rect(int control) const {
@@ -575,7 +583,9 @@ Script& Script::on(int template_id, std::function<void(Dialog&)> step) {
     return *this;
 }
 
-bool Script::done() const { return next_ >= steps_.size(); }
+bool Script::done() const {
+    return next_ >= steps_.size();
+}
 
 bool Script::run() {
     return pump_until([this] { return done() && !running_step_; }, timeout_ms_ + 1000);
@@ -600,7 +610,7 @@ void Script::arm() {
 void Script::give_up(const std::string& why) {
     if (!giving_up_) {
         giving_up_ = true;
-        next_ = steps_.size();  // one failure says it; the rest of the steps are dropped
+        next_ = steps_.size(); // one failure says it; the rest of the steps are dropped
         ADD_FAILURE() << why;
     }
     cancel_open_dialogs();
@@ -630,8 +640,7 @@ void Script::poll() {
     }
     Step& step = steps_[next_];
     CDialog* top = platform::ui::top_dialog();
-    if (top && top->template_id() == step.template_id &&
-        !platform::ui::DialogProbe::ending(*top)) {
+    if (top && top->template_id() == step.template_id && !platform::ui::DialogProbe::ending(*top)) {
         settle();
         ++next_;
         waiting_since_ms_ = now_ms();

@@ -24,10 +24,10 @@
 // failed check while the rig runs and wherever a test asks.
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
-#include <gtest/gtest.h>
 #include <wx/colour.h>
 #include <wx/gdicmn.h>
 #include <wx/image.h>
@@ -158,8 +158,7 @@ private:
 // collects its standard output; kills it after timeout_ms. Returns its exit status, or -1
 // when it could not start or had to be killed.
 int run_program(const std::string& path, const std::vector<std::string>& args,
-                const std::vector<std::string>& environment, int timeout_ms,
-                std::string& output);
+                const std::vector<std::string>& environment, int timeout_ms, std::string& output);
 // A program built beside the test program.
 std::string test_program(const std::string& name);
 
