@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds the normal build, then runs one payment
-# request through VemtoraConsole from build/normal/bin and shows what came back: the
-# console's output line (the last JSON answer, Base64), that answer decoded, the exit code
-# (0 paid, 1 not paid) and the request's lines of the shared daily log.
+# The main job: installs what is missing, builds the normal build, then
+#  1. runs one payment request through VemtoraConsole from build/normal/bin and shows what
+#     came back: the console's output line (the last JSON answer, Base64), that answer
+#     decoded, the exit code (0 paid, 1 not paid) and the request's lines of the shared
+#     daily log;
+#  2. runs the same order along the payment road through the gateway client against the
+#     local gateway double (build/normal/tests/bin/gateway_road, in a temporary program
+#     folder): sign-in over HTTPS, gateway list and logos, a scanned code, the payment
+#     answered "in progress", order queries until paid, and the answer the host gets.
+# Exits 0 when the console ran the request and the road ended paid.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -32,5 +38,13 @@ fi
 echo "exit code: $code"
 echo "=== log lines of this run"
 tail -n +"$((log_lines_before + 1))" "$log" | iconv -f GBK -t UTF-8 | tr -d '\r'
-# 0 and 1 are the request's results; anything else means the console could not run it.
-[ "$code" -le 1 ]
+
+echo
+echo "=== payment road through the gateway client, against the local gateway double"
+set +e
+"$root/build/normal/tests/bin/gateway_road" "$request"
+road=$?
+set -e
+echo "gateway_road exit code: $road (0: the order ended paid)"
+# Console: 0 and 1 are the request's results; anything else means it could not run it.
+[ "$code" -le 1 ] && [ "$road" -eq 0 ]
