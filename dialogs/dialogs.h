@@ -1,0 +1,9 @@
+#pragma once
+// The cashier dialogs: the one header through which the library, the programs and the
+// tests reach the library's windows.
+
+#include "dialogs/dlg_failure.h"
+#include "dialogs/dlg_general_failure.h"
+#include "dialogs/message_boxes.h"
+#include "dialogs/skin.h"
+#include "dialogs/skin_button.h"

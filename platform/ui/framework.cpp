@@ -1,0 +1,159 @@
+#include "platform/ui/framework.h"
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <wx/app.h>
+#include <wx/display.h>
+#include <wx/image.h>
+#include <wx/imaggif.h>
+#include <wx/imagpng.h>
+#include <wx/init.h>
+#include <wx/thread.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace platform::ui {
+namespace {
+
+std::mutex g_mutex;
+FrameworkStatus g_status{kFrameworkNoDisplay, "the window framework was not started"};
+bool g_started = false; // we (or the host) have a running wx application
+std::thread::id g_ui_thread;
+
+// The application object when the host is not a wx program: it has no main loop of its
+// own; dialogs run their modal loops on the caller's thread.
+class HostApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+    // A host's own exit must not wait for windows we left hidden.
+    int OnExit() override { return 0; }
+};
+
+// The artwork is PNG, the wait animation GIF.
+void add_image_handlers() {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) {
+        wxImage::AddHandler(new wxGIFHandler);
+    }
+}
+
+// GTK would choose Wayland on its own when WAYLAND_DISPLAY is set; the display check below
+// and the test rig speak X11, so restrict GDK to it. GDK is loaded by wx already, and
+// this one call is not worth its development headers.
+void allow_x11_backend_only() {
+    using Fn = void (*)(const char*);
+    if (auto fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "gdk_set_allowed_backends"))) {
+        fn("x11");
+    }
+}
+
+// GTK's own check prints warnings and, in some versions, aborts when the display is
+// missing; open it ourselves first.
+FrameworkStatus check_display() {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) {
+        return {kFrameworkNoDisplay, "no display: DISPLAY is not set"};
+    }
+    Display* display = XOpenDisplay(name);
+    if (!display) {
+        return {kFrameworkNoDisplay, std::string("cannot open display \"") + name + "\""};
+    }
+    XCloseDisplay(display);
+    return {};
+}
+
+FrameworkStatus start_locked() {
+    if (g_started) {
+        if (std::this_thread::get_id() != g_ui_thread) {
+            return {kFrameworkWrongThread, "the window framework runs on another thread"};
+        }
+        return {};
+    }
+    if (wxTheApp) {
+        // The host is a wx program: its main thread is the UI thread.
+        if (!wxThread::IsMain()) {
+            return {kFrameworkWrongThread, "the window framework runs on another thread"};
+        }
+        g_started = true;
+        g_ui_thread = std::this_thread::get_id();
+        add_image_handlers();
+        return {};
+    }
+    FrameworkStatus display = check_display();
+    if (!display.ok()) {
+        return display;
+    }
+    allow_x11_backend_only();
+    wxApp::SetInstance(new HostApp);
+    static char arg0[] = "vemtora";
+    static char* argv[] = {arg0, nullptr};
+    int argc = 1;
+    if (!wxEntryStart(argc, argv)) {
+        // wxEntryStart has cleaned up the application object it was given.
+        wxApp::SetInstance(nullptr);
+        return {kFrameworkInitFailed, "the window toolkit could not be initialised"};
+    }
+    if (!wxTheApp || !wxTheApp->CallOnInit()) {
+        wxEntryCleanup();
+        return {kFrameworkInitFailed, "the window application could not be initialised"};
+    }
+    add_image_handlers();
+    g_started = true;
+    g_ui_thread = std::this_thread::get_id();
+    return {};
+}
+
+} // namespace
+
+FrameworkStatus start_framework() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_status = start_locked();
+    return g_status;
+}
+
+FrameworkStatus framework_status() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_status;
+}
+
+int screen_width() {
+    if (!framework_status().ok() || wxDisplay::GetCount() == 0) {
+        return 0;
+    }
+    return wxDisplay(0u).GetGeometry().GetWidth();
+}
+
+int screen_height() {
+    if (!framework_status().ok() || wxDisplay::GetCount() == 0) {
+        return 0;
+    }
+    return wxDisplay(0u).GetGeometry().GetHeight();
+}
+
+double font_resolution() {
+    // GDK's screen resolution, as pango uses it for every widget's text
+    using ScreenFn = void* (*)();
+    using ResolutionFn = double (*)(void*);
+    static auto screen = reinterpret_cast<ScreenFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
+    static auto resolution =
+        reinterpret_cast<ResolutionFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_resolution"));
+    if (framework_status().ok() && screen && resolution) {
+        if (void* s = screen()) {
+            double dpi = resolution(s);
+            if (dpi > 0) {
+                return dpi;
+            }
+        }
+    }
+    return 96.0;
+}
+
+bool is_large_screen() {
+    return screen_width() >= 1024;
+}
+
+} // namespace platform::ui

@@ -1,0 +1,35 @@
+#pragma once
+// The resources of the running program by kind and id, as the framework's resource calls
+// find them in the module: the payment library's table is always there; a program adds
+// its own (the assistant) with add_resource_table. Later tables win on equal ids.
+
+#include <string_view>
+#include <vector>
+#include <wx/bitmap.h>
+#include <wx/cursor.h>
+#include <wx/iconbndl.h>
+#include <wx/image.h>
+
+struct EmbeddedResource;
+struct EmbeddedResourceTable;
+
+namespace platform::ui {
+
+void add_resource_table(const EmbeddedResourceTable& table);
+
+// The entries of one kind and id ("bitmap", "icon", "cursor", "gif"); an icon group has
+// one entry per size. Empty when there is none.
+std::vector<const EmbeddedResource*> find_resources(std::string_view kind, int id);
+// The template files of every table.
+std::vector<const EmbeddedResource*> template_resources();
+
+// Decoded pictures; an invalid (not IsOk) result when the resource is missing or its bytes
+// do not decode. Call these only once start_framework succeeded.
+wxImage load_image(std::string_view kind, int id);
+wxBitmap load_bitmap(int id);
+// All sizes of an icon group, for a window's big and small icon.
+wxIconBundle load_icon_group(int id);
+// A cursor with its hot spot; wxNullCursor when missing.
+wxCursor load_cursor(int id);
+
+} // namespace platform::ui

@@ -1,0 +1,82 @@
+// Colours, fonts and texts at the display boundary.
+
+#include <wx/fontenum.h>
+
+#include "platform/ui/framework.h"
+#include "platform/ui/look.h"
+#include "platform/ui/resource_store.h"
+#include "tests/ui/rig/ui_rig.h"
+
+namespace {
+
+using ui_rig::gbk;
+
+TEST(LookTest, ColorrefIsBlueInTheHighByte) {
+    wxColour headline = platform::ui::colour_from_colorref(0x4A61F7);
+    EXPECT_EQ(headline.Red(), 0xF7);
+    EXPECT_EQ(headline.Green(), 0x61);
+    EXPECT_EQ(headline.Blue(), 0x4A);
+    EXPECT_EQ(platform::ui::colorref_from_colour(headline), 0x4A61F7u);
+}
+
+TEST(LookTest, PointFontsAreSizedForTheDesignScreen) {
+    // tenths of a point -> pixels at 96 dpi, rounded as MulDiv rounds
+    const std::pair<int, int> rows[] = {{120, 16}, {130, 17}, {140, 19}, {160, 21},
+                                        {180, 24}, {240, 32}, {450, 60}, {90, 12}};
+    for (auto [tenths, pixels] : rows) {
+        SCOPED_TRACE(tenths);
+        EXPECT_EQ(platform::ui::point_font_pixels(tenths), pixels);
+    }
+}
+
+class FontTest : public ui_rig::UiTest {};
+
+TEST_F(FontTest, WindowsFacesMapToInstalledCjkFaces) {
+    struct Row {
+        const char* face;
+        const char* installed;
+    };
+    const Row rows[] = {{"微软雅黑", "WenQuanYi Zen Hei"}, {"黑体", "WenQuanYi Zen Hei"},
+                        {"楷体_GB2312", "AR PL UKai CN"},  {"楷体", "AR PL UKai CN"},
+                        {"宋体", "AR PL UMing CN"},        {"Tahoma", "WenQuanYi Zen Hei"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.face);
+        EXPECT_EQ(platform::ui::font_face_for(gbk(row.face)).utf8_string(), row.installed);
+        EXPECT_TRUE(wxFontEnumerator::IsValidFacename(row.installed));
+        wxFont font = platform::ui::point_font(160, gbk(row.face));
+        ASSERT_TRUE(font.IsOk());
+        EXPECT_EQ(font.GetFaceName().utf8_string(), row.installed);
+        // the character height in pixels at the resolution GTK renders with
+        EXPECT_NEAR(font.GetFractionalPointSize() * platform::ui::font_resolution() / 72.0, 21.0,
+                    0.01);
+    }
+}
+
+TEST_F(FontTest, TextsCrossTheBoundaryAsGbk) {
+    CString text = gbk("出现异常: 余额不足 ￥1.00");
+    wxString shown = platform::ui::to_wx(text);
+    EXPECT_EQ(shown.utf8_string(), "出现异常: 余额不足 ￥1.00");
+    EXPECT_EQ(platform::ui::from_wx(shown), text);
+}
+
+TEST_F(FontTest, TheArtworkIsBuiltIn) {
+    // sizes at 2 pixels per dialog unit
+    const std::tuple<const char*, int, int, int> rows[] = {
+        {"bitmap", 9501, 374, 374}, {"bitmap", 9502, 374, 404}, {"bitmap", 9098, 1024, 720},
+        {"bitmap", 9099, 720, 540}, {"bitmap", 9104, 108, 108}, {"bitmap", 9105, 72, 72},
+        {"icon", 8213, 117, 44},    {"icon", 8087, 34, 34},     {"icon", 8211, 140, 30},
+        {"cursor", 9010, 32, 32},   {"gif", 9001, 70, 70},      {"icon", 8011, 48, 48}};
+    for (auto [kind, id, width, height] : rows) {
+        SCOPED_TRACE(std::string(kind) + " " + std::to_string(id));
+        wxImage image = platform::ui::load_image(kind, id);
+        ASSERT_TRUE(image.IsOk());
+        EXPECT_EQ(image.GetWidth(), width);
+        EXPECT_EQ(image.GetHeight(), height);
+    }
+    EXPECT_EQ(platform::ui::load_icon_group(8011).GetIconCount(), 3u);
+    EXPECT_TRUE(platform::ui::load_cursor(9010).IsOk());
+    EXPECT_FALSE(platform::ui::load_cursor(1009).IsOk()); // the assistant asks for it; none
+    EXPECT_FALSE(platform::ui::load_bitmap(4711).IsOk());
+}
+
+} // namespace
