@@ -12,7 +12,8 @@
 
 // The largest logo picture accepted; a gateway logo is a small picture.
 constexpr size_t kLogoCap = 1u << 20;
-// The cashier waits for the sign-in, logos included: a stalled logo server costs at most this.
+// The cashier waits for the sign-in, logos included: each stalled logo download costs at
+// most this.
 constexpr long kLogoTimeLimitMs = 20000;
 
 // The logo list of the gateways: their gate_logo texts in order, nothing between them.
