@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include <openssl/crypto.h>
 
@@ -376,8 +377,8 @@ int envelope_check(const GatewayClient& client, const OperationTexts& texts,
     }
 }
 
-int envelope_exchange(const GatewayClient& client, const OperationTexts& texts, Json::Value request,
-                      const std::vector<CheckMember>& check_members, ReplyLocals& reply) {
+int envelope_receive(const GatewayClient& client, const OperationTexts& texts, Json::Value request,
+                     ReplyLocals& reply) {
     if (!envelope_sign_mac(client, request)) {
         write_log(std::string(texts.send_label) + " not sent: the request cannot be signed",
                   kError);
@@ -385,11 +386,18 @@ int envelope_exchange(const GatewayClient& client, const OperationTexts& texts, 
     }
     std::string reply_bytes;
     if (!envelope_post(client, texts, request, reply_bytes) ||
-        !envelope_parse(texts, reply_bytes, reply) ||
-        !envelope_check(client, texts, reply, check_members)) {
+        !envelope_parse(texts, reply_bytes, reply)) {
         return 0;
     }
     return 1;
+}
+
+int envelope_exchange(const GatewayClient& client, const OperationTexts& texts, Json::Value request,
+                      const std::vector<CheckMember>& check_members, ReplyLocals& reply) {
+    return envelope_receive(client, texts, std::move(request), reply) &&
+                   envelope_check(client, texts, reply, check_members)
+               ? 1
+               : 0;
 }
 
 // --- sign string and masks -----------------------------------------------------------

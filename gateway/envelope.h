@@ -105,8 +105,15 @@ int envelope_parse(const OperationTexts& texts, const std::string& reply_bytes,
 int envelope_check(const GatewayClient& client, const OperationTexts& texts,
                    const ReplyLocals& reply, const std::vector<CheckMember>& check_members);
 
-// envelope_sign_mac, envelope_post, envelope_parse and envelope_check in a row: 1 when a
-// reply was received, parsed and passed its check; the caller then stores it.
+// envelope_sign_mac, envelope_post and envelope_parse in a row, for an operation that must
+// read its reply before the check (lists parsed a second time, members read only beside
+// others). 1 with the parsed reply; 0 when the request could not be signed (a log line
+// says so and nothing is sent), the post failed or the reply did not parse.
+int envelope_receive(const GatewayClient& client, const OperationTexts& texts,
+                     Json::Value request, ReplyLocals& reply);
+
+// envelope_receive and envelope_check in a row: 1 when a reply was received, parsed and
+// passed its check; the caller then stores it.
 int envelope_exchange(const GatewayClient& client, const OperationTexts& texts,
                       Json::Value request, const std::vector<CheckMember>& check_members,
                       ReplyLocals& reply);

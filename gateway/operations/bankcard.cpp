@@ -7,7 +7,6 @@
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
 #include "gateway/json_text.h"
-#include "gateway/logger.h"
 #include "service/host_answers.h"
 
 TermListRequest g_termListReq;
@@ -90,17 +89,8 @@ int GatewayClient::bankcard_get_term_list(TermListRequest request, TermListReply
     envelope_add_client_members(body, *this, kSignType);
 
     const OperationTexts& texts = term_list_texts();
-    if (!envelope_sign_mac(*this, body)) {
-        write_log(std::string(texts.send_label) + " not sent: the request cannot be signed",
-                  "VEMTORA_LOG_ERROR");
-        return 0;
-    }
-    std::string reply_bytes;
-    if (!envelope_post(*this, texts, body, reply_bytes)) {
-        return 0;
-    }
     ReplyLocals locals;
-    if (!envelope_parse(texts, reply_bytes, locals)) {
+    if (!envelope_receive(*this, texts, body, locals)) {
         return 0;
     }
     // Stored as read, before the check; a refused MAC still returns 0, which callers

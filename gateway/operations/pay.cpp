@@ -4,7 +4,6 @@
 #include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
-#include "gateway/logger.h"
 #include "service/host_answers.h"
 
 PayReply g_payResp;
@@ -118,17 +117,8 @@ int GatewayClient::pay(PayRequest request, PayReply* reply) {
     envelope_set_detail(body, *this, "ordDetail", request.ord_detail);
 
     const OperationTexts& texts = pay_texts();
-    if (!envelope_sign_mac(*this, body)) {
-        write_log(std::string(texts.send_label) + " not sent: the request cannot be signed",
-                  "VEMTORA_LOG_ERROR");
-        return 0;
-    }
-    std::string reply_bytes;
-    if (!envelope_post(*this, texts, body, reply_bytes)) {
-        return 0;
-    }
     ReplyLocals locals;
-    if (!envelope_parse(texts, reply_bytes, locals)) {
+    if (!envelope_receive(*this, texts, body, locals)) {
         return 0;
     }
     drop_members_without_pay_state(locals);

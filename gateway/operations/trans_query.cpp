@@ -6,7 +6,6 @@
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
 #include "gateway/json_text.h"
-#include "gateway/logger.h"
 #include "gateway/records/pay.h"
 #include "gateway/records/query.h"
 #include "service/host_answers.h"
@@ -140,17 +139,8 @@ int GatewayClient::trans_query(QueryRequest request, QueryReply* reply) {
     envelope_add_client_members(body, *this, kVersionId | kSignType);
 
     const OperationTexts& texts = query_texts();
-    if (!envelope_sign_mac(*this, body)) {
-        write_log(std::string(texts.send_label) + " not sent: the request cannot be signed",
-                  "VEMTORA_LOG_ERROR");
-        return 0;
-    }
-    std::string reply_bytes;
-    if (!envelope_post(*this, texts, body, reply_bytes)) {
-        return 0;
-    }
     ReplyLocals locals;
-    if (!envelope_parse(texts, reply_bytes, locals)) {
+    if (!envelope_receive(*this, texts, body, locals)) {
         return 0;
     }
     drop_unread_members(locals);
