@@ -6,6 +6,7 @@
 #include <wx/toplevel.h>
 
 #include "platform/ui/framework.h"
+#include "platform/ui/open_dialogs.h"
 #include "platform/ui/resource_store.h"
 
 namespace {
@@ -228,15 +229,13 @@ private:
     // As the dialog manager does for a disabled control: the next tab stop, else the parent.
     void focus_next_tab_stop() {
         wxWindow* parent = GetParent();
-        const wxWindowList& siblings = parent->GetChildren();
-        auto self = std::find(siblings.begin(), siblings.end(), this);
-        std::vector<wxWindow*> order(std::next(self), siblings.end());
-        order.insert(order.end(), siblings.begin(), self);
-        for (wxWindow* candidate : order) {
-            if (candidate->IsShown() && candidate->IsEnabled() &&
-                candidate->AcceptsFocusFromKeyboard() && !candidate->IsTopLevel()) {
-                candidate->SetFocus();
-                return;
+        for (CDialog* dialog : platform::ui::open_dialogs()) {
+            if (dialog->GetWindow() == parent) {
+                if (wxWindow* next = dialog->GetNextDlgTabItem(this)) {
+                    next->SetFocus();
+                    return;
+                }
+                break;
             }
         }
         parent->SetFocus();

@@ -756,6 +756,23 @@ void CDialog::GotoDlgCtrl(int id) {
     entry->window->SetFocus();
 }
 
+wxWindow* CDialog::GetNextDlgTabItem(const wxWindow* control) const {
+    auto self = std::find_if(items_.begin(), items_.end(),
+                             [control](const Item& entry) { return entry.window == control; });
+    if (self == items_.end()) {
+        return nullptr;
+    }
+    size_t start = static_cast<size_t>(self - items_.begin());
+    for (size_t step = 1; step < items_.size(); ++step) {
+        const Item& entry = items_[(start + step) % items_.size()];
+        if (entry.window && is_tab_stop(*entry.control) && entry.window->IsShown() &&
+            entry.window->IsEnabled()) {
+            return entry.window;
+        }
+    }
+    return nullptr;
+}
+
 int CDialog::focused_item() const {
     return window_ ? item_id_of(wxWindow::FindFocus()) : 0;
 }

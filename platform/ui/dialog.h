@@ -118,6 +118,9 @@ public:
     bool item_enabled(int id) const;
     // Moves the focus to a control (before the window is shown: once it is).
     void GotoDlgCtrl(int id);
+    // The next tab stop after control in template order, wrapping round, that is shown and
+    // enabled (where the dialog manager moves the focus); null when there is no other.
+    wxWindow* GetNextDlgTabItem(const wxWindow* control) const;
     // The control that has the keyboard focus, 0 for none.
     int focused_item() const;
     void SetDefID(int id) { default_id_ = id; }

@@ -26,6 +26,8 @@ public:
     // The colour under the bitmap (the parent dialog's paint colour by default).
     void set_fill(const wxColour& colour);
     bool notifies() const { return notify_; }
+    // A static of Windows: never a stop of the keyboard focus, not even when clicked.
+    bool AcceptsFocus() const override { return false; }
 
 private:
     void on_paint(wxPaintEvent& event);

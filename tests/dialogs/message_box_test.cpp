@@ -154,6 +154,19 @@ TEST_F(BoxTest, TheGatewayClientsBoxesAreTheseBoxes) {
     EXPECT_EQ(g_hostAnswers.size(), 1u);
 }
 
+// The OK key is a box's only tab stop: Tab (wx's keyboard navigation) leaves the focus on it.
+TEST_F(BoxTest, TabKeepsTheFocusOnTheOkKey) {
+    Script script;
+    script.on(CDlgFailure::kTemplateId, [](Dialog& d) {
+        ASSERT_EQ(d.get().focused_item(), IDOK);
+        d.get().GetDlgItem(IDOK)->Navigate();
+        ui_rig::settle();
+        EXPECT_EQ(d.get().focused_item(), IDOK);
+        d.press(WXK_ESCAPE);
+    });
+    show_failure_box("01", gbk("余额不足"), nullptr);
+}
+
 TEST_F(BoxTest, EmptyTextsShowEmptyStaticsAndTheBoxStillAnswers) {
     g_responseJsonCallback = json_recorder;
     Script script;

@@ -15,14 +15,16 @@ using ui_rig::TestDialog;
 
 namespace {
 
-// Keys 11 (the default button), 12 and 13 (13 with a caption), edit 14; 120 x 46 pixels per
-// key. Ids other than IDOK and IDCANCEL, so Enter and Esc keep their own meaning.
+// Keys 11 (the default button), 12 and 13 (13 with a caption), edit 14, custom 15 (no tab
+// stop); 120 x 46 pixels per key. Ids other than IDOK and IDCANCEL, so Enter and Esc keep
+// their own meaning.
 const char kTemplates[] = R"(
 dialog 60100 200 90 style popup,visible font "宋体" 12
     button 11  10 10 60 23 style default
     button 12  80 10 60 23
     button 13  10 50 60 23 text "Go"
     edit   14  80 50 60 15 style border
+    custom 15 150 50 18 18
 end
 )";
 
@@ -342,7 +344,7 @@ TEST_F(SkinButtonTest, DisablingAKeyMovesTheFocusToTheNextTabStop) {
         EXPECT_EQ(d.get().focused_item(), 12);
         EXPECT_FALSE(dialog.key1.hot());
         EXPECT_TRUE(dialog.key1.disabled() || !d.enabled(11));
-        // the last tab stop wraps around to the first
+        // the last tab stop wraps around to the first, past the custom control, which is none
         d.get().enable_item(11, true);
         d.get().GotoDlgCtrl(12);
         d.get().enable_item(14, false);
