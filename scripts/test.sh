@@ -11,15 +11,29 @@ source "$root/scripts/xvfb.sh"
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(normal sanitize)
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Leak checks everywhere but in the window tests: GTK, GLib and D-Bus keep allocations for
+# the life of the process by design.
+leak_options=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+window_options=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+
+run_ctest() {
+    ctest --test-dir "$root/build/$1" --output-on-failure -j"$(nproc)" --timeout 600 "${@:2}"
+}
 
 for kind in "${kinds[@]}"; do
     echo "=== $kind build"
     "$root/scripts/build.sh" "$kind"
     echo "=== $kind tests"
-    ctest --test-dir "$root/build/$kind" --output-on-failure -j"$(nproc)" --timeout 600
+    if [ "$kind" = sanitize ]; then
+        ASAN_OPTIONS=$leak_options run_ctest "$kind" -LE 'ui|dialogs'
+        ASAN_OPTIONS=$window_options run_ctest "$kind" -L 'ui|dialogs'
+    else
+        run_ctest "$kind"
+    fi
 done
+
+export ASAN_OPTIONS=$window_options
 
 if [[ " ${kinds[*]} " == *" sanitize "* ]]; then
     "$root/scripts/fuzz.sh" "${VEMTORA_FUZZ_SECONDS:-60}"
