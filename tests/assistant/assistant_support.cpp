@@ -45,7 +45,10 @@ void install(const fakeassist::FakeAssistant& service, const Installation& insta
 }
 
 std::string install_key_file(const std::string& mer_id, const std::string& pass_phrase) {
-    std::string path = exe_path(mer_id + "_pri.pem");
+    return generate_key_file(exe_path(mer_id + "_pri.pem"), pass_phrase);
+}
+
+std::string generate_key_file(const std::string& path, const std::string& pass_phrase) {
     std::string command = "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out '" +
                           path + "'";
     if (!pass_phrase.empty()) {

@@ -30,6 +30,8 @@ void install(const fakeassist::FakeAssistant& service, const Installation& insta
 // A freshly generated RSA key (openssl command line) as <mer_id>_pri.pem in the program
 // folder; with pass_phrase, encrypted under it.
 std::string install_key_file(const std::string& mer_id, const std::string& pass_phrase = "");
+// The same at path; "" when openssl failed.
+std::string generate_key_file(const std::string& path, const std::string& pass_phrase = "");
 
 // Starts each test from a fresh session that has read the installation, logging to the
 // assistant's file.
