@@ -137,6 +137,19 @@ TEST(AssistantConfigTest, LinesOfTwoCharactersAreSkippedAndOfThreeRead) {
     EXPECT_EQ(lines.entries()[0].value, "");
 }
 
+TEST(AssistantConfigTest, OverlongKeysValuesAndLinesAreSkippedWhole) {
+    // no piece of an over-long line may act as a line of its own
+    const std::string long_value(1999, 'v');
+    Files files;
+    files.write("mer_id=" + long_value + "\nmer_id=" + long_value + "v\n" +
+                    std::string(100, 'k') + "=x\nmer_id=M1\n" + std::string(2100, 'x') +
+                    "mer_id=M2\n",
+                kComplete);
+    AssistantConfig config;
+    EXPECT_EQ(files.read(config), 1);
+    EXPECT_EQ(config.mer_ids, (std::vector<std::string>{long_value, "M1"}));
+}
+
 TEST(AssistantConfigTest, AReloadTakesTheNewMerchantIdsOnlyAndKeepsAbsentFields) {
     Files files;
     files.write("mer_id=M1,M2\nlogin_mode=1\n", std::string(kComplete) + "assistant_url=http://a/\n");
