@@ -23,11 +23,14 @@ constexpr COLORREF kLabelColour = assist_rgb(104, 104, 104);
 constexpr int kQrPageItems[] = {CDlgQRCodeLogin::kQrTabSelected, CDlgQRCodeLogin::kAccountTab,
                                 CDlgQRCodeLogin::kQrFrame,       CDlgQRCodeLogin::kQrPlaceholder,
                                 CDlgQRCodeLogin::kQrHint,        CDlgQRCodeLogin::kRefresh};
-constexpr int kAccountPageItems[] = {
-    CDlgQRCodeLogin::kQrTab,          CDlgQRCodeLogin::kAccountTabSelected,
-    CDlgQRCodeLogin::kAccountLabel,   CDlgQRCodeLogin::kAccountEdit,
-    CDlgQRCodeLogin::kPasswordLabel,  CDlgQRCodeLogin::kPasswordEdit,
-    IDOK,                             IDCANCEL};
+constexpr int kAccountPageItems[] = {CDlgQRCodeLogin::kQrTab,
+                                     CDlgQRCodeLogin::kAccountTabSelected,
+                                     CDlgQRCodeLogin::kAccountLabel,
+                                     CDlgQRCodeLogin::kAccountEdit,
+                                     CDlgQRCodeLogin::kPasswordLabel,
+                                     CDlgQRCodeLogin::kPasswordEdit,
+                                     IDOK,
+                                     IDCANCEL};
 
 CString gbk(const char* utf8) {
     return CString(gbk_text(utf8));
@@ -53,7 +56,8 @@ std::string trim_blanks(const std::string& text) {
 }
 
 void replace_all(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
 }

@@ -62,8 +62,8 @@ bool exchange(const AssistantConfig& config, const CallTexts& texts, Json::Value
     std::string answer;
     int result = client.post_bytes(config.assistant_url + texts.operation, body, answer);
     write_log(sign_string, kSignLine);
-    write_log(std::string("Get ") + texts.log_name + " response:" +
-                  (result == kHttpOk ? utf8_to_gbk(answer) : std::string()),
+    write_log(std::string("Get ") + texts.log_name +
+                  " response:" + (result == kHttpOk ? utf8_to_gbk(answer) : std::string()),
               kInfo);
     if (result != kHttpOk) {
         return false;

@@ -98,8 +98,8 @@ TEST(AssistantProgram, LogsInByAccountShowsTheMainDialogAndEndsOnEsc) {
     screen.xdotool({"key", "Return"});
     std::string main_window = screen.next_window(login);
     EXPECT_FALSE(main_window.empty());
-    for (int attempt = 0; attempt < 5 && !main_window.empty() &&
-                          screen.visible_windows() == main_window;
+    for (int attempt = 0;
+         attempt < 5 && !main_window.empty() && screen.visible_windows() == main_window;
          ++attempt) {
         std::string main_id = main_window.substr(0, main_window.find('\n'));
         screen.xdotool({"windowfocus", "--sync", main_id});

@@ -29,11 +29,10 @@ std::string read_file(const std::string& path) {
 }
 
 void install(const fakeassist::FakeAssistant& service, const Installation& installation) {
-    write_file(exe_path("vemtora_config.ini"), "mer_id=" + installation.mer_id +
-                                                   "\nlogin_mode=" + installation.login_mode +
-                                                   "\n");
-    std::string key = installation.client_key.empty() ? service.client_key()
-                                                      : installation.client_key;
+    write_file(exe_path("vemtora_config.ini"),
+               "mer_id=" + installation.mer_id + "\nlogin_mode=" + installation.login_mode + "\n");
+    std::string key =
+        installation.client_key.empty() ? service.client_key() : installation.client_key;
     std::string second = "product_id=P01\nversion_id=1.0\nsoftpos_version_id=2.3.1\n"
                          "device_type=01\nsign_type=YES\nserver_url=http://127.0.0.1:9/\n"
                          "assistant_url=" +
@@ -49,8 +48,8 @@ std::string install_key_file(const std::string& mer_id, const std::string& pass_
 }
 
 std::string generate_key_file(const std::string& path, const std::string& pass_phrase) {
-    std::string command = "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out '" +
-                          path + "'";
+    std::string command =
+        "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out '" + path + "'";
     if (!pass_phrase.empty()) {
         command += " -aes-128-cbc -pass pass:" + pass_phrase;
     }

@@ -22,8 +22,8 @@ constexpr int kMessage = CDlgAssistMessage::kTemplateId;
 constexpr int kPoll = CDlgQRCodeLogin::kPollTimer;
 
 const std::map<std::string, std::string> kMerchant{
-    {"merId", "M0001"},        {"merDepId", "D01"},        {"merName", "康民药房"},
-    {"depName", "城东店"},     {"mobile", "13800000000"}, {"name", "李四"},
+    {"merId", "M0001"},    {"merDepId", "D01"},       {"merName", "康民药房"},
+    {"depName", "城东店"}, {"mobile", "13800000000"}, {"name", "李四"},
 };
 
 class AssistantUiTest : public ui_rig::UiTest {
@@ -195,8 +195,8 @@ struct PictureRow {
 TEST_F(AssistantUiTest, TheQrPictureIsFetchedOverHttpOnlyCappedAndDrawnWhenItDecodes) {
     RUN_IN_OWN_FOLDER();
     const PictureRow rows[] = {
-        {"escaped equals sign", "{base}/qr/QR9.jpg?size\\u003d4", "/qr/QR9.jpg?size=4", true,
-         true, false},
+        {"escaped equals sign", "{base}/qr/QR9.jpg?size\\u003d4", "/qr/QR9.jpg?size=4", true, true,
+         false},
         {"not decodable", "{base}/qr/broken.jpg", "/qr/broken.jpg", true, false, false},
         {"status 404", "{base}/qr/missing.jpg", "/qr/missing.jpg", false, false, true},
         {"over the size cap", "{base}/qr/large.jpg", "/qr/large.jpg", false, false, true},
@@ -296,13 +296,27 @@ TEST_F(AssistantUiTest, TheAccountPageTrimsTheAccountAndBuildsTheUserId) {
         {"accepted", "M0001,M0002", "  cashier01  ", " pa ss ", {accepted}, nullptr, nullptr},
         {"empty account", "M0001", "   ", "pw", {}, "输入错误", "登录账户不能为空！"},
         {"empty password", "M0001", "cashier01", "", {}, "输入错误", "密码不能为空！"},
-        {"refused", "M0001", "cashier01", "pw", {Answer::result("9999", "密码错误")}, "登录失败",
+        {"refused",
+         "M0001",
+         "cashier01",
+         "pw",
+         {Answer::result("9999", "密码错误")},
+         "登录失败",
          "密码错误"},
-        {"another merchant", "M0001", "cashier01", "pw",
-         {Answer().set("resultCode", "0000").set("merId", "M0009")}, "登录失败",
+        {"another merchant",
+         "M0001",
+         "cashier01",
+         "pw",
+         {Answer().set("resultCode", "0000").set("merId", "M0009")},
+         "登录失败",
          "登录商户不匹配，请重新登录！"},
-        {"not JSON, the empty text", "M0001", "cashier01", "pw", {Answer::raw("oops")},
-         "登录失败", ""},
+        {"not JSON, the empty text",
+         "M0001",
+         "cashier01",
+         "pw",
+         {Answer::raw("oops")},
+         "登录失败",
+         ""},
     };
     for (const AccountRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -441,8 +455,8 @@ TEST_F(AssistantUiTest, StartUpShowsTheMainDialogOfTheScreenWidthAfterTheLogIn) 
     CAssistantApp app;
     EXPECT_FALSE(app.InitInstance());
     std::string log = assist_test::log_text();
-    const std::string closing = "ASSIST_LOG_INFO " +
-                                gbk("&&&&&&&&&&&&&&& 退出助手程序 &&&&&&&&&&&&&&& ") + "\r\n";
+    const std::string closing =
+        "ASSIST_LOG_INFO " + gbk("&&&&&&&&&&&&&&& 退出助手程序 &&&&&&&&&&&&&&& ") + "\r\n";
     size_t start_line = log.find("ASSIST_LOG_INFO " +
                                  gbk("############### 启动助手程序 ###################") + "\r\n");
     size_t end_line = log.find(closing);
@@ -463,8 +477,10 @@ TEST_F(AssistantUiTest, ACancelledLogInEndsTheProgramWithoutTheClosingLines) {
         const char* login_mode;
         bool account_page;
     } rows[] = {
-        {"1, account page", "1", true},   {"0, QR page", "0", false},
-        {"01, QR page", "01", false},     {"blank and 1, QR page", " 1", false},
+        {"1, account page", "1", true},
+        {"0, QR page", "0", false},
+        {"01, QR page", "01", false},
+        {"blank and 1, QR page", " 1", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -66,8 +66,7 @@ TEST(AssistantConfigTest, MerchantIdsSplitAtEveryComma) {
         {"empty value: one empty id", "mer_id=\n", {""}},
         {"blanks stay part of the ids", "mer_id= M1 , M2\n", {" M1 ", " M2"}},
         {"every mer_id line appends", "mer_id=M1\nmer_id=M2,M3\n", {"M1", "M2", "M3"}},
-        {"last line without a line end keeps its last character", "mer_id=M1,M2",
-         {"M1", "M2"}},
+        {"last line without a line end keeps its last character", "mer_id=M1,M2", {"M1", "M2"}},
         {"a lone CR at the very end is a line end", "mer_id=M1\r", {"M1"}},
     };
     for (const MerchantRow& row : rows) {
@@ -98,13 +97,13 @@ TEST(AssistantConfigTest, ServiceFileValuesKeepEveryCharacterButTheLineEnd) {
         // the updater reads the same file so: a last line without a line end loses nothing
         {"last line without a line end", "assistant_url=http://a/\nserver_url=http://s/",
          "http://s/", "http://a/", ""},
-        {"last line holds only the key and =", "server_url=http://s/\nassistant_url=",
-         "http://s/", "", ""},
+        {"last line holds only the key and =", "server_url=http://s/\nassistant_url=", "http://s/",
+         "", ""},
         {"a value may hold =", "server_url=http://s/?a=b\n", "http://s/?a=b", "", ""},
         {"keys are exact: case and blanks", "Server_url=x\nserver_url =y\nserver_url=http://s/\n",
          "http://s/", "", ""},
-        {"a key of the first file is no key here", "mer_id=M9\nserver_url=http://s/\n",
-         "http://s/", "", ""},
+        {"a key of the first file is no key here", "mer_id=M9\nserver_url=http://s/\n", "http://s/",
+         "", ""},
     };
     for (const ServiceRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -141,9 +140,8 @@ TEST(AssistantConfigTest, OverlongKeysValuesAndLinesAreSkippedWhole) {
     // no piece of an over-long line may act as a line of its own
     const std::string long_value(1999, 'v');
     Files files;
-    files.write("mer_id=" + long_value + "\nmer_id=" + long_value + "v\n" +
-                    std::string(100, 'k') + "=x\nmer_id=M1\n" + std::string(2100, 'x') +
-                    "mer_id=M2\n",
+    files.write("mer_id=" + long_value + "\nmer_id=" + long_value + "v\n" + std::string(100, 'k') +
+                    "=x\nmer_id=M1\n" + std::string(2100, 'x') + "mer_id=M2\n",
                 kComplete);
     AssistantConfig config;
     EXPECT_EQ(files.read(config), 1);
@@ -152,7 +150,8 @@ TEST(AssistantConfigTest, OverlongKeysValuesAndLinesAreSkippedWhole) {
 
 TEST(AssistantConfigTest, AReloadTakesTheNewMerchantIdsOnlyAndKeepsAbsentFields) {
     Files files;
-    files.write("mer_id=M1,M2\nlogin_mode=1\n", std::string(kComplete) + "assistant_url=http://a/\n");
+    files.write("mer_id=M1,M2\nlogin_mode=1\n",
+                std::string(kComplete) + "assistant_url=http://a/\n");
     AssistantConfig config;
     ASSERT_EQ(files.read(config), 1);
     config.private_key_path = "kept";
@@ -192,14 +191,13 @@ TEST(AssistantConfigTest, AnIncompleteConfigurationLogsTheFirstFileName) {
             write_file(exe_path("serviceconfig.ini"), row.second_file);
         }
         AssistantConfig config;
-        EXPECT_EQ(read_assistant_config(exe_dir(), "vemtora_config.ini", "serviceconfig.ini",
-                                        config),
-                  0);
-        EXPECT_NE(assist_test::log_text().find(
-                      "ASSIST_LOG_ERROR " +
-                      assist_test::gbk("配置文件加载错误，请检查当前目录中的") +
-                      "vemtora_config.ini\r\n"),
-                  std::string::npos)
+        EXPECT_EQ(
+            read_assistant_config(exe_dir(), "vemtora_config.ini", "serviceconfig.ini", config), 0);
+        EXPECT_NE(
+            assist_test::log_text().find("ASSIST_LOG_ERROR " +
+                                         assist_test::gbk("配置文件加载错误，请检查当前目录中的") +
+                                         "vemtora_config.ini\r\n"),
+            std::string::npos)
             << assist_test::log_text();
     }
 }

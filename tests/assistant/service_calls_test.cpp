@@ -2,8 +2,8 @@
 // answer shape, and what the log holds.
 #include <gtest/gtest.h>
 
-#include <pty.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,7 +143,7 @@ std::vector<std::string> fields_of(const AssistantSession& session, const std::s
                 r.mer_name,    r.dep_name,    r.mobile,     r.name};
     }
     const LoginByAccResp& r = session.login_by_acc_resp;
-    return {r.result_code, r.result_desc, r.mer_id, r.mer_dep_id,
+    return {r.result_code, r.result_desc, r.mer_id,  r.mer_dep_id,
             r.mer_name,    r.dep_name,    r.user_id, r.name};
 }
 
@@ -161,27 +161,44 @@ TEST_F(ServiceCallsTest, EveryAnswerShapeFillsTheRecordByItsRules) {
     RUN_IN_OWN_FOLDER();
     const std::string store = gbk("城东店");
     const ShapeRow rows[] = {
-        {"barcode: success", "getBarcodeUrl4spos",
-         Answer().set("code", "C1").set("barcodeUrl", "http://x/q.jpg"), 1,
+        {"barcode: success",
+         "getBarcodeUrl4spos",
+         Answer().set("code", "C1").set("barcodeUrl", "http://x/q.jpg"),
+         1,
          {"0000", gbk("成功"), "C1", "http://x/q.jpg"}},
-        {"barcode: refused, only code and text", "getBarcodeUrl4spos",
-         Answer::result("9999", "系统繁忙").set("code", "C1"), 1, {"9999", gbk("系统繁忙"), "", ""}},
-        {"barcode: not JSON", "getBarcodeUrl4spos", Answer::raw("<html>busy</html>"), 1,
+        {"barcode: refused, only code and text",
+         "getBarcodeUrl4spos",
+         Answer::result("9999", "系统繁忙").set("code", "C1"),
+         1,
+         {"9999", gbk("系统繁忙"), "", ""}},
+        {"barcode: not JSON",
+         "getBarcodeUrl4spos",
+         Answer::raw("<html>busy</html>"),
+         1,
          {"", "", "", ""}},
-        {"barcode: an array", "getBarcodeUrl4spos", Answer::raw("[\"0000\"]"), 1,
-         {"", "", "", ""}},
-        {"barcode: resultCode a number, resultDesc still taken", "getBarcodeUrl4spos",
-         Answer().set("resultCode", 0).set("resultDesc", "x"), 1, {"", "x", "", ""}},
-        {"barcode: members of other types stay empty", "getBarcodeUrl4spos",
-         Answer().set("code", 12).set("barcodeUrl", Json::Value(Json::nullValue)), 1,
+        {"barcode: an array", "getBarcodeUrl4spos", Answer::raw("[\"0000\"]"), 1, {"", "", "", ""}},
+        {"barcode: resultCode a number, resultDesc still taken",
+         "getBarcodeUrl4spos",
+         Answer().set("resultCode", 0).set("resultDesc", "x"),
+         1,
+         {"", "x", "", ""}},
+        {"barcode: members of other types stay empty",
+         "getBarcodeUrl4spos",
+         Answer().set("code", 12).set("barcodeUrl", Json::Value(Json::nullValue)),
+         1,
          {"0000", gbk("成功"), "", ""}},
-        {"barcode: status 500 with a body is an answer", "getBarcodeUrl4spos",
-         Answer().set("code", "C5").set("barcodeUrl", "{base}/qr/C5.jpg").status(500), 1,
+        {"barcode: status 500 with a body is an answer",
+         "getBarcodeUrl4spos",
+         Answer().set("code", "C5").set("barcodeUrl", "{base}/qr/C5.jpg").status(500),
+         1,
          {"0000", gbk("成功"), "C5", "{base}/qr/C5.jpg"}},
-        {"login info: expired fills the state, no merchant", "getLoginInfo4spos",
-         Answer().set("loginStat", "2").set("merId", "M0001"), 1,
+        {"login info: expired fills the state, no merchant",
+         "getLoginInfo4spos",
+         Answer().set("loginStat", "2").set("merId", "M0001"),
+         1,
          {"0000", gbk("成功"), "2", "", "", "", "", "", ""}},
-        {"login info: logged in", "getLoginInfo4spos",
+        {"login info: logged in",
+         "getLoginInfo4spos",
          Answer()
              .set("loginStat", "1")
              .set("merId", "M0001")
@@ -193,12 +210,18 @@ TEST_F(ServiceCallsTest, EveryAnswerShapeFillsTheRecordByItsRules) {
          1,
          {"0000", gbk("成功"), "1", "M0001", "D01", gbk("康民药房"), store, "13800000000",
           gbk("李四")}},
-        {"login info: state as a number stays empty", "getLoginInfo4spos",
-         Answer().set("loginStat", 1).set("merId", "M0001"), 1,
+        {"login info: state as a number stays empty",
+         "getLoginInfo4spos",
+         Answer().set("loginStat", 1).set("merId", "M0001"),
+         1,
          {"0000", gbk("成功"), "", "", "", "", "", "", ""}},
-        {"login info: service error", "getLoginInfo4spos", Answer::result("9999", "二维码无效"),
-         1, {"9999", gbk("二维码无效"), "", "", "", "", "", "", ""}},
-        {"account: success", "loginByAcc",
+        {"login info: service error",
+         "getLoginInfo4spos",
+         Answer::result("9999", "二维码无效"),
+         1,
+         {"9999", gbk("二维码无效"), "", "", "", "", "", "", ""}},
+        {"account: success",
+         "loginByAcc",
          Answer()
              .set("resultCode", "0000")
              .set("resultDesc", "ok")
@@ -208,10 +231,17 @@ TEST_F(ServiceCallsTest, EveryAnswerShapeFillsTheRecordByItsRules) {
              .set("depName", "城东店")
              .set("userId", "M0001a")
              .set("name", "王五"),
-         1, {"0000", "ok", "M0001", "D01", gbk("康民药房"), store, "M0001a", gbk("王五")}},
-        {"account: refused", "loginByAcc", Answer().set("merId", "M0001"), 1,
+         1,
+         {"0000", "ok", "M0001", "D01", gbk("康民药房"), store, "M0001a", gbk("王五")}},
+        {"account: refused",
+         "loginByAcc",
+         Answer().set("merId", "M0001"),
+         1,
          {"9999", gbk("账号或密码错误"), "", "", "", "", "", ""}},
-        {"account: not JSON", "loginByAcc", Answer::raw("{\"resultCode\":"), 1,
+        {"account: not JSON",
+         "loginByAcc",
+         Answer::raw("{\"resultCode\":"),
+         1,
          {"", "", "", "", "", "", "", ""}},
     };
     start();
