@@ -3,8 +3,8 @@
 #include <wx/control.h>
 #include <wx/dcclient.h>
 
-#include "platform/codepage.h"
-#include "resources/embedded.h"
+#include "platform/platform.h"
+#include "resources/resources.h"
 
 void add_assistant_resources() {
     platform::ui::add_resource_table(assistant_resources());

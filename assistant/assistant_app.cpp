@@ -6,14 +6,8 @@
 #include "assistant/dlg_qrcode_login.h"
 #include "gateway/gateway.h"
 
-namespace {
-
-constexpr const char* kInfo = "ASSIST_LOG_INFO";
-
-} // namespace
-
 bool CAssistantApp::InitInstance() {
-    write_log(gbk_text("############### 启动助手程序 ###################"), kInfo);
+    write_log(gbk_text("############### 启动助手程序 ###################"), kLogAssistInfo);
     AssistantSession& session = AssistantSession::instance();
     session.load_config("vemtora_config.ini", "serviceconfig.ini");
 
@@ -33,7 +27,7 @@ bool CAssistantApp::InitInstance() {
         main_dialog.set_login_page(login.login_page());
         main_dialog.DoModal();
     }
-    write_log(gbk_text("&&&&&&&&&&&&&&& 退出助手程序 &&&&&&&&&&&&&&& "), kInfo);
+    write_log(gbk_text("&&&&&&&&&&&&&&& 退出助手程序 &&&&&&&&&&&&&&& "), kLogAssistInfo);
     write_log("", "");
     write_log("", "");
     return false;
@@ -44,7 +38,7 @@ int run_assistant() {
     add_assistant_resources();
     platform::ui::FrameworkStatus status = platform::ui::start_framework();
     if (!status.ok()) {
-        write_log("the window framework did not start: " + status.text, "ASSIST_LOG_ERROR");
+        write_log("the window framework did not start: " + status.text, kLogAssistError);
         return 1;
     }
     CAssistantApp app;

@@ -80,7 +80,7 @@ int read_assistant_config(const std::string& folder, const std::string& first_fi
     if (is_complete(config)) {
         return 1;
     }
-    write_log(gbk_text("配置文件加载错误，请检查当前目录中的") + first_file, "ASSIST_LOG_ERROR");
+    write_log(gbk_text("配置文件加载错误，请检查当前目录中的") + first_file, kLogAssistError);
     return 0;
 }
 

@@ -7,7 +7,7 @@
 
 #include <wx/font.h>
 
-#include "platform/cstring.h"
+#include "platform/platform.h"
 #include "platform/ui/ui.h"
 
 class CDlgAssistMain : public CDialog {

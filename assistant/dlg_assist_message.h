@@ -6,7 +6,7 @@
 #include <wx/font.h>
 
 #include "dialogs/dialogs.h"
-#include "platform/cstring.h"
+#include "platform/platform.h"
 #include "platform/ui/ui.h"
 
 class CDlgAssistMessage : public CDialog {

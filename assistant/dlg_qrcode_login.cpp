@@ -6,7 +6,7 @@
 #include "assistant/assistant_session.h"
 #include "assistant/dlg_assist_message.h"
 #include "gateway/gateway.h"
-#include "platform/files.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -154,7 +154,7 @@ bool CDlgQRCodeLogin::download_qr_code() {
     replace_all(url, "\\u003d", "=");
     // http or https only, capped, into the one file of this dialog
     if (download_to_file(url, qr_file_, kQrPictureCap, kQrDownloadTimeLimitMs) != kHttpOk) {
-        write_log("Fail to download QRCode image", "ASSIST_LOG_ERROR");
+        write_log("Fail to download QRCode image", kLogAssistError);
         return false;
     }
     SetTimer(kPollTimer, kPollMilliseconds);

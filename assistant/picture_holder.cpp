@@ -4,7 +4,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include "platform/files.h"
+#include "platform/platform.h"
 
 bool PictureHolder::load(const std::string& path) {
     image_ = wxImage();

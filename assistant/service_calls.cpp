@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr const char* kInfo = "ASSIST_LOG_INFO";
-constexpr const char* kError = "ASSIST_LOG_ERROR";
-constexpr const char* kSignLine = "ASSIST_LOG_INFO toStyledString";
-
 struct CallTexts {
     const char* operation; // appended to assistant_url
     const char* log_name;  // in "Send <name> request:" and "Get <name> response:"
@@ -41,7 +37,7 @@ bool exchange(const AssistantConfig& config, const CallTexts& texts, Json::Value
         write_log(std::string(texts.log_name) +
                       ": no usable client key (assistant_client_key in serviceconfig.ini must "
                       "be 14 ASCII characters); nothing sent",
-                  kError);
+                  kLogAssistError);
         return false;
     }
     std::string sign_string = sign_string_of(request);
@@ -56,15 +52,15 @@ bool exchange(const AssistantConfig& config, const CallTexts& texts, Json::Value
         logged["signContent"] = request["signContent"];
     }
     write_log(std::string("Send ") + texts.log_name + " request:" + json_styled_write(logged),
-              kInfo);
+              kLogAssistInfo);
 
     HttpClient client("client");
     std::string answer;
     int result = client.post_bytes(config.assistant_url + texts.operation, body, answer);
-    write_log(sign_string, kSignLine);
+    write_log(sign_string, kLogAssistSignString);
     write_log(std::string("Get ") + texts.log_name +
                   " response:" + (result == kHttpOk ? utf8_to_gbk(answer) : std::string()),
-              kInfo);
+              kLogAssistInfo);
     if (result != kHttpOk) {
         return false;
     }

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "gateway/gateway.h"
-#include "platform/files.h"
+#include "platform/platform.h"
 #include "tests/assistant/assistant_support.h"
 #include "tests/fakes/assistant/fake_assistant.h"
 #include "tests/service/program_run.h"

@@ -6,8 +6,8 @@
 
 #include "assistant/assistant.h"
 #include "gateway/gateway.h"
-#include "platform/codepage.h"
-#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/platform.h"
 #include "tests/fakes/assistant/fake_assistant.h"
 
 namespace assist_test {
