@@ -7,7 +7,6 @@
 #include "assistant/assistant.h"
 #include "gateway/gateway.h"
 #include "platform/platform.h"
-#include "platform/platform.h"
 #include "tests/fakes/assistant/fake_assistant.h"
 
 namespace assist_test {
@@ -34,9 +33,11 @@ void install(const fakeassist::FakeAssistant& service, const Installation& insta
     std::string key =
         installation.client_key.empty() ? service.client_key() : installation.client_key;
     std::string second = "product_id=P01\nversion_id=1.0\nsoftpos_version_id=2.3.1\n"
-                         "device_type=01\nsign_type=YES\nserver_url=http://127.0.0.1:9/\n"
-                         "assistant_url=" +
-                         service.url() + "\n";
+                         "device_type=01\nsign_type=YES\n";
+    if (installation.with_server_url) {
+        second += "server_url=http://127.0.0.1:9/\n";
+    }
+    second += "assistant_url=" + service.url() + "\n";
     if (installation.with_client_key) {
         second += "assistant_client_key=" + key + "\n";
     }

@@ -25,6 +25,7 @@ struct Installation {
     std::string login_mode = "0";
     std::string client_key; // "" takes the double's
     bool with_client_key = true;
+    bool with_server_url = true;
 };
 void install(const fakeassist::FakeAssistant& service, const Installation& installation = {});
 // A freshly generated RSA key (openssl command line) as <mer_id>_pri.pem in the program

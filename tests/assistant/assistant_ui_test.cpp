@@ -476,15 +476,17 @@ TEST_F(AssistantUiTest, ACancelledLogInEndsTheProgramWithoutTheClosingLines) {
         const char* name;
         const char* login_mode;
         bool account_page;
+        bool server_url;
     } rows[] = {
-        {"1, account page", "1", true},
-        {"0, QR page", "0", false},
-        {"01, QR page", "01", false},
-        {"blank and 1, QR page", " 1", false},
+        {"1, account page", "1", true, true},
+        {"0, QR page", "0", false, true},
+        {"01, QR page", "01", false, true},
+        {"blank and 1, QR page", " 1", false, true},
+        {"server_url missing, logged, the log-in still shows", "1", true, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        start({"M0001", row.login_mode, "", true});
+        start({"M0001", row.login_mode, "", true, row.server_url});
         ui_rig::Script script(20000);
         script.on(kLogin, [&](ui_rig::Dialog& dialog) {
             EXPECT_EQ(dialog.visible(CDlgQRCodeLogin::kAccountEdit), row.account_page);
@@ -496,6 +498,10 @@ TEST_F(AssistantUiTest, ACancelledLogInEndsTheProgramWithoutTheClosingLines) {
         std::string log = assist_test::log_text();
         EXPECT_NE(log.find(gbk("启动助手程序")), std::string::npos) << log;
         EXPECT_EQ(log.find(gbk("退出助手程序")), std::string::npos) << log;
+        EXPECT_EQ(log.find("ASSIST_LOG_ERROR " + gbk("配置文件加载错误，请检查当前目录中的") +
+                           "vemtora_config.ini") != std::string::npos,
+                  !row.server_url)
+            << log;
     }
 }
 

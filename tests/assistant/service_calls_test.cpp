@@ -318,6 +318,33 @@ TEST_F(ServiceCallsTest, AWrongClientKeyIsRefusedByTheService) {
     EXPECT_EQ(request.verify_error, "signContent does not match");
 }
 
+TEST_F(ServiceCallsTest, OnlyAConfiguredNonEmptyMerchantWithAPlainIdHasAKeyFile) {
+    RUN_IN_OWN_FOLDER();
+    start({"M0001,,../M0001, M0002", "0", "", true});
+    ASSERT_FALSE(assist_test::install_key_file("M0001").empty());
+    struct Row {
+        const char* name;
+        std::string id;
+        bool configured;
+        bool key_file;
+    } rows[] = {
+        {"configured with its key file", "M0001", true, true},
+        {"the empty id between two commas", "", false, false},
+        {"blanks are part of the id", "M0002", false, false},
+        {"configured, no key file", " M0002", true, false},
+        {"an id that leads out of the program folder", "../M0001", true, false},
+        {"same bytes only", "m0001", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(session().is_configured_merchant(row.id), row.configured);
+        EXPECT_EQ(session().find_merchant_key_file(row.id), row.key_file);
+        if (row.key_file) {
+            EXPECT_EQ(session().config.private_key_path, exe_path(row.id + "_pri.pem"));
+        }
+    }
+}
+
 TEST(RequestTexts, TimestampAndRand) {
     std::time_t noon = 1767000000; // any second
     std::string at7 = request_timestamp(noon, 7);
