@@ -330,6 +330,11 @@ TEST_F(AssistantUiTest, TheAccountPageTrimsTheAccountAndBuildsTheUserId) {
             EXPECT_FALSE(dialog.visible(CDlgQRCodeLogin::kQrHint));
             EXPECT_EQ(dialog.get().focused_item(), CDlgQRCodeLogin::kAccountEdit);
             EXPECT_EQ(count("getBarcodeUrl4spos"), 0u);
+            // the keys ask for a cursor the assistant does not have: the standard arrow
+            for (int key : {IDOK, IDCANCEL}) {
+                ASSERT_NE(dialog.get().GetDlgItem(key), nullptr);
+                EXPECT_FALSE(dialog.get().GetDlgItem(key)->GetCursor().IsOk());
+            }
             dialog.set_text(CDlgQRCodeLogin::kAccountEdit, row.account);
             dialog.set_text(CDlgQRCodeLogin::kPasswordEdit, row.password);
             dialog.screenshot(std::string("account page ") + row.name);
