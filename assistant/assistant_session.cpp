@@ -1,10 +1,9 @@
 #include "assistant/assistant_session.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <fstream>
 
 #include "gateway/gateway.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -16,14 +15,7 @@ bool is_plain_merchant_id(const std::string& mer_id) {
 
 // A regular file that opens for reading (a folder would open on Linux, not on Windows).
 bool opens_for_reading(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st;
-    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    close(fd);
-    return regular;
+    return platform::file_exists(path) && std::ifstream(path, std::ios::binary).is_open();
 }
 
 } // namespace

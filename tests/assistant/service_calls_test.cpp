@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "assistant/assistant.h"
+#include "gateway/crypto.h"
 #include "gateway/gateway.h"
 #include "tests/assistant/assistant_support.h"
 #include "tests/fakes/assistant/fake_assistant.h"
