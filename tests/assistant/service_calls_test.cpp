@@ -2,9 +2,11 @@
 // answer shape, and what the log holds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "assistant/assistant.h"
@@ -378,20 +380,35 @@ TEST(PassPhrase, AnEncryptedKeyFailsWithoutAPrompt) {
     std::string shown;
     bool exited = false;
     int status = 0;
-    for (int waited = 0; waited < 20000 && !exited; waited += 50) {
+    // real time: a hung-up terminal makes poll return at once, over and over
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!exited && std::chrono::steady_clock::now() < deadline) {
         pollfd fd{master, POLLIN, 0};
-        if (poll(&fd, 1, 50) > 0) {
+        ssize_t n = 0;
+        if (poll(&fd, 1, 50) > 0 && (fd.revents & POLLIN) != 0) {
             char buffer[256];
-            ssize_t n = read(master, buffer, sizeof buffer);
+            n = read(master, buffer, sizeof buffer);
             if (n > 0) {
                 shown.append(buffer, static_cast<size_t>(n));
             }
         }
         exited = waitpid(pid, &status, WNOHANG) == pid;
+        if (!exited && n <= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
     if (!exited) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
+    }
+    // what the child wrote just before it ended
+    for (pollfd fd{master, POLLIN, 0}; poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;) {
+        char buffer[256];
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        shown.append(buffer, static_cast<size_t>(n));
     }
     close(master);
     EXPECT_TRUE(exited) << "the child waited: " << shown;
