@@ -166,7 +166,10 @@ bool ChildProcess::running(int& exit_code) {
     return false;
 }
 
-bool is_process_running(const std::string& name) {
+namespace {
+
+// The walk behind both checks; folder, when not null, is where the executable must lie.
+bool any_process_named(const std::string& name, const std::string* folder) {
     std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
     if (!proc || name.empty()) {
         return false;
@@ -181,6 +184,7 @@ bool is_process_running(const std::string& name) {
         char buffer[PATH_MAX];
         ssize_t n = readlink((dir + "/exe").c_str(), buffer, sizeof buffer - 1);
         std::string exe_name;
+        std::string exe_dir;
         if (n > 0) {
             std::string target(buffer, static_cast<size_t>(n));
             // A program replaced on disk (as the updater does) still runs under its name.
@@ -189,6 +193,12 @@ bool is_process_running(const std::string& name) {
                 target.resize(target.size() - deleted.size());
             }
             exe_name = base_name(target);
+            exe_dir = target.substr(0, target.size() - exe_name.size());
+            if (exe_dir.size() > 1) {
+                exe_dir.pop_back(); // the "/" before the name
+            }
+        } else if (folder) {
+            continue; // no folder to tell
         } else {
             int fd = open((dir + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) {
@@ -204,11 +214,21 @@ bool is_process_running(const std::string& name) {
                 exe_name.pop_back();
             }
         }
-        if (exe_name == name && !is_zombie(dir)) {
+        if (exe_name == name && (!folder || exe_dir == *folder) && !is_zombie(dir)) {
             return true;
         }
     }
     return false;
+}
+
+} // namespace
+
+bool is_process_running(const std::string& name) {
+    return any_process_named(name, nullptr);
+}
+
+bool is_process_running_in(const std::string& name, const std::string& folder) {
+    return any_process_named(name, &folder);
 }
 
 void sleep_ms(unsigned milliseconds) {
