@@ -40,6 +40,17 @@ private:
 
 bool is_gbk_lead(unsigned char c) { return c >= 0x81 && c <= 0xfe; }
 
+// Texts from the answer go into the log with their control characters as "?", so that no
+// answer can write lines of its own there.
+std::string printable(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
 // The declared size: decimal digits only, above 0 and within the download cap.
 bool parse_size(const std::string& text, size_t& size) {
     if (text.empty() || text.size() > 16) {
@@ -159,7 +170,8 @@ size_t download_update_files(const std::string& update_dir,
     for (const UpdateFile& file : files) {
         const std::string why = fetch_one(update_dir, file);
         if (!why.empty()) {
-            write_log("Update file " + file.filename + " refused: " + why, kUpdateLogError);
+            write_log(printable("Update file " + file.filename + " refused: " + why),
+                      kUpdateLogError);
             empty_folder(update_dir);
             break;
         }

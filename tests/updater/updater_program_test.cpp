@@ -175,9 +175,22 @@ TEST_F(UpdateProgram, TheConsoleStartsItWhenNoneRuns) {
     // Another test's updater, not yet ended, would stop the console from starting ours.
     ASSERT_TRUE(wait_until([] { return !platform::is_process_running("VemtoraUpdate"); }, 30000))
         << "a VemtoraUpdate process is still running";
-    const ProgramRun r = run_program(path("VemtoraConsole"), {}, env(), 60000);
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.out, "Should input at least one parameter\n");
+    const std::string banner = "VEMTORA_LOG_INFO " +
+                               gbk_text("@@@@@@@@@@@@@@@@ VemtoraConsole.exe调用VemtoraUpdate.exe"
+                                        "异步检查更新 @@@@@@@@@@@@@@@@@@@@@@");
+    const std::string console_log = path("Log/" + today() + "_vemtora.log");
+    // A console elsewhere on the machine may start an updater of its own folder, which
+    // lives for a moment; a console of ours that saw it started none and runs again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ProgramRun r = run_program(path("VemtoraConsole"), {}, env(), 60000);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, "Should input at least one parameter\n");
+        const Texts lines = log_lines(console_log);
+        if (std::find(lines.begin(), lines.end(), banner) != lines.end()) {
+            break;
+        }
+        platform::sleep_ms(500);
+    }
     ASSERT_TRUE(wait_until(
         [this] {
             const Texts lines = log_lines(update_log());
@@ -198,10 +211,7 @@ TEST_F(UpdateProgram, TheConsoleStartsItWhenNoneRuns) {
               update.end());
     EXPECT_EQ(update[update.size() - 2], kEnd);
     // The console's lines stay in the library's file, the updater's in its own.
-    const Texts console = log_lines(path("Log/" + today() + "_vemtora.log"));
-    const std::string banner = "VEMTORA_LOG_INFO " +
-                               gbk_text("@@@@@@@@@@@@@@@@ VemtoraConsole.exe调用VemtoraUpdate.exe"
-                                        "异步检查更新 @@@@@@@@@@@@@@@@@@@@@@");
+    const Texts console = log_lines(console_log);
     EXPECT_NE(std::find(console.begin(), console.end(), banner), console.end());
     for (const std::string& line : console) {
         EXPECT_FALSE(starts_with(line, "UPDATE_LOG")) << line;

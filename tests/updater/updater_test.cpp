@@ -298,6 +298,8 @@ struct BadFileRow {
     const char* time_limit_ms = nullptr;
 };
 
+void PrintTo(const BadFileRow& row, std::ostream* os) { *os << row.name; }
+
 Offer with(Offer offer, const std::function<void(Offer&)>& change) {
     change(offer);
     return offer;
