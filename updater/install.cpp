@@ -34,7 +34,10 @@ bool looks_like_program(const std::string& path) {
     }
     const ssize_t n = read(fd, head, sizeof head);
     close(fd);
-    return (n >= 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0) ||
+    return (n >= 4 && std::memcmp(head,
+                                  "\x7f"
+                                  "ELF",
+                                  4) == 0) ||
            (n >= 2 && head[0] == '#' && head[1] == '!');
 }
 
@@ -236,7 +239,7 @@ private:
     }
 
     std::vector<Placement> files_;
-    std::vector<std::string> new_folders_;  // in the order they must be made
+    std::vector<std::string> new_folders_; // in the order they must be made
     std::vector<std::string> made_folders_;
     bool committed_ = false;
 };

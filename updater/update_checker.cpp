@@ -34,8 +34,10 @@ bool update_file_of(const Json::Value& item, UpdateFile& file) {
     return true;
 }
 
+} // namespace
+
 // The answer is parsed in UTF-8, as it arrives; its texts are stored in the local code page.
-void take_answer(const std::string& utf8_answer) {
+void take_update_answer(const std::string& utf8_answer) {
     Json::Value answer;
     if (!json_parse(utf8_answer, answer) || !answer.isObject()) {
         return;
@@ -58,11 +60,11 @@ void take_answer(const std::string& utf8_answer) {
     }
 }
 
-} // namespace
-
 UpdateChecker::UpdateChecker() : UpdateChecker(exe_dir()) {}
 
-UpdateChecker::UpdateChecker(const std::string& program_dir) { load_config(program_dir); }
+UpdateChecker::UpdateChecker(const std::string& program_dir) {
+    load_config(program_dir);
+}
 
 void UpdateChecker::load_config(const std::string& program_dir) {
     for (const char* name : {"vemtora_config.ini", "serviceconfig.ini"}) {
@@ -98,5 +100,5 @@ void UpdateChecker::check_for_update() {
     }
     write_log("Get update response:" + utf8_to_gbk(answer), kUpdateLogInfo);
     g_updateFiles.clear();
-    take_answer(answer);
+    take_update_answer(answer);
 }

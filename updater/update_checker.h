@@ -31,3 +31,9 @@ public:
     std::string update_version_id;  // sent as "version"
     std::string update_url;         // base URL of the update service
 };
+
+// Appends to g_updateFiles the files that the UTF-8 text of an update answer offers: only
+// for "resultCode" "0000" and "isUpgrade" "1" (both texts), from the JSON array (or null) in
+// the text "result", skipping every element that is no object with the texts "filename",
+// "fileSize", "fileMd5" and "fileUrl". Never throws.
+void take_update_answer(const std::string& utf8_answer);

@@ -38,7 +38,9 @@ private:
     int fd_;
 };
 
-bool is_gbk_lead(unsigned char c) { return c >= 0x81 && c <= 0xfe; }
+bool is_gbk_lead(unsigned char c) {
+    return c >= 0x81 && c <= 0xfe;
+}
 
 // Texts from the answer go into the log with their control characters as "?", so that no
 // answer can write lines of its own there.
@@ -164,8 +166,7 @@ bool file_md5_hex(const std::string& path, std::string& hex) {
     return true;
 }
 
-size_t download_update_files(const std::string& update_dir,
-                             const std::vector<UpdateFile>& files) {
+size_t download_update_files(const std::string& update_dir, const std::vector<UpdateFile>& files) {
     size_t verified = 0;
     for (const UpdateFile& file : files) {
         const std::string why = fetch_one(update_dir, file);

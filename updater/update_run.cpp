@@ -35,8 +35,8 @@ UpdateSettings update_settings_from_environment(const std::string& program_dir) 
     settings.program_dir = program_dir;
     settings.wait_ms = static_cast<unsigned>(
         positive_from_environment("VEMTORA_UPDATE_WAIT_MS", settings.wait_ms));
-    settings.looks = static_cast<int>(
-        positive_from_environment("VEMTORA_UPDATE_LOOKS", settings.looks));
+    settings.looks =
+        static_cast<int>(positive_from_environment("VEMTORA_UPDATE_LOOKS", settings.looks));
     if (const char* dir = std::getenv("VEMTORA_UPDATE_CONSOLE_DIR")) {
         settings.console_dir = dir;
     }
@@ -57,7 +57,9 @@ bool wait_for_consoles(const UpdateSettings& settings) {
     return false;
 }
 
-std::string update_folder(const std::string& program_dir) { return program_dir + "/update"; }
+std::string update_folder(const std::string& program_dir) {
+    return program_dir + "/update";
+}
 
 int install_update(const std::string& program_dir) {
     const std::string update = update_folder(program_dir);

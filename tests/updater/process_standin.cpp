@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
         }
         first = value();
     }
-    const int fd = open((dir + "/" + name + ".ready").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC,
-                        0644);
+    const int fd =
+        open((dir + "/" + name + ".ready").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) {
         close(fd);
     }

@@ -142,8 +142,8 @@ TEST_F(UpdateProgram, GivesUpWhileTheConsoleRunsAndKeepsTheDownloads) {
     ASSERT_TRUE(platform::copy_file(STANDIN_PATH, path("VemtoraConsole")));
     platform::ChildProcess console;
     ASSERT_TRUE(console.start(path("VemtoraConsole"), {}));
-    ASSERT_TRUE(wait_until([this] { return platform::file_exists(path("VemtoraConsole.ready")); },
-                           30000));
+    ASSERT_TRUE(
+        wait_until([this] { return platform::file_exists(path("VemtoraConsole.ready")); }, 30000));
     const ProgramRun r = run_program(path("VemtoraUpdate"), {}, env("3"), 60000);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_FALSE(platform::file_exists(path("notes.txt")));
@@ -175,9 +175,9 @@ TEST_F(UpdateProgram, TheConsoleStartsItWhenNoneRuns) {
     // Another test's updater, not yet ended, would stop the console from starting ours.
     ASSERT_TRUE(wait_until([] { return !platform::is_process_running("VemtoraUpdate"); }, 30000))
         << "a VemtoraUpdate process is still running";
-    const std::string banner = "VEMTORA_LOG_INFO " +
-                               gbk_text("@@@@@@@@@@@@@@@@ VemtoraConsole.exe调用VemtoraUpdate.exe"
-                                        "异步检查更新 @@@@@@@@@@@@@@@@@@@@@@");
+    const std::string banner =
+        "VEMTORA_LOG_INFO " + gbk_text("@@@@@@@@@@@@@@@@ VemtoraConsole.exe调用VemtoraUpdate.exe"
+                                       "异步检查更新 @@@@@@@@@@@@@@@@@@@@@@");
     const std::string console_log = path("Log/" + today() + "_vemtora.log");
     // A console elsewhere on the machine may start an updater of its own folder, which
     // lives for a moment; a console of ours that saw it started none and runs again.

@@ -79,8 +79,8 @@ const ConfigRow kConfigRows[] = {
     // Within one file the later line wins.
     {"later_line_wins", "update_url=http://a\nupdate_url=http://b\n", "", "", "", "http://b"},
     // Keys are exact: blanks and letter case count; a value may hold "=".
-    {"exact_keys", "update_url =http://blank\nUpdate_url=http://case\nupdate_version_id=a=b\n",
-     "", "", "a=b", ""},
+    {"exact_keys", "update_url =http://blank\nUpdate_url=http://case\nupdate_version_id=a=b\n", "",
+     "", "a=b", ""},
     // Lines of two bytes or fewer, and lines without "=", are ignored.
     {"short_and_plain_lines", "=\n=x\nupdate_url\nsoftpos_version_id=7\n", "", "7", "", ""},
     // Only the second file there.
@@ -194,15 +194,15 @@ TEST_F(Updater, AnswersThatOfferNothingInstallNothing) {
         return q;
     }();
     const NoOfferRow rows[] = {
-        {"is_upgrade_0", "{\"resultCode\":\"0000\",\"isUpgrade\":\"0\",\"result\":\"" + quoted +
-                             "\"}", 200},
+        {"is_upgrade_0",
+         "{\"resultCode\":\"0000\",\"isUpgrade\":\"0\",\"result\":\"" + quoted + "\"}", 200},
         // A number is no text: no update is offered.
-        {"is_upgrade_number_1", "{\"resultCode\":\"0000\",\"isUpgrade\":1,\"result\":\"" + quoted +
-                                    "\"}", 200},
-        {"result_code_not_0000", "{\"resultCode\":\"0001\",\"isUpgrade\":\"1\",\"result\":\"" +
-                                     quoted + "\"}", 200},
-        {"result_as_array_value", "{\"resultCode\":\"0000\",\"isUpgrade\":\"1\",\"result\":" +
-                                      list + "}", 200},
+        {"is_upgrade_number_1",
+         "{\"resultCode\":\"0000\",\"isUpgrade\":1,\"result\":\"" + quoted + "\"}", 200},
+        {"result_code_not_0000",
+         "{\"resultCode\":\"0001\",\"isUpgrade\":\"1\",\"result\":\"" + quoted + "\"}", 200},
+        {"result_as_array_value",
+         "{\"resultCode\":\"0000\",\"isUpgrade\":\"1\",\"result\":" + list + "}", 200},
         {"result_text_no_array", "{\"resultCode\":\"0000\",\"isUpgrade\":\"1\",\"result\":\"{}\"}",
          200},
         {"result_null_text", "{\"resultCode\":\"0000\",\"isUpgrade\":\"1\",\"result\":\"null\"}",
@@ -280,8 +280,8 @@ TEST_F(Updater, VerifiedFilesAreInstalledWithTheirModes) {
     EXPECT_EQ(mode_of(path("notes.txt")), 0644u);
     EXPECT_EQ(mode_of(path("run.sh")), 0755u);
     EXPECT_EQ(names_in(update_dir()), Texts{});
-    EXPECT_EQ(program_files(), (Texts{"VemtoraNew", "VemtoraTool", "data.ini", "notes.txt",
-                                      "run.sh", "update"}));
+    EXPECT_EQ(program_files(),
+              (Texts{"VemtoraNew", "VemtoraTool", "data.ini", "notes.txt", "run.sh", "update"}));
     const auto downloads = service_.downloads();
     ASSERT_EQ(downloads.size(), offers.size());
     for (const auto& d : downloads) {
@@ -298,7 +298,9 @@ struct BadFileRow {
     const char* time_limit_ms = nullptr;
 };
 
-void PrintTo(const BadFileRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const BadFileRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 Offer with(Offer offer, const std::function<void(Offer&)>& change) {
     change(offer);
@@ -326,12 +328,10 @@ const BadFileRow kBadFiles[] = {
      },
      1},
     // Names that reach outside the update folder, or mean no file, are never fetched.
-    {"name_with_slash",
-     [](FakeUpdateService& s) { return s.offer("lib/b.so", kContent); }, 0},
+    {"name_with_slash", [](FakeUpdateService& s) { return s.offer("lib/b.so", kContent); }, 0},
     {"name_dot_dot", [](FakeUpdateService& s) { return s.offer("..", kContent); }, 0},
     {"name_parent_path", [](FakeUpdateService& s) { return s.offer("../b.so", kContent); }, 0},
-    {"name_with_backslash", [](FakeUpdateService& s) { return s.offer("lib\\b.so", kContent); },
-     0},
+    {"name_with_backslash", [](FakeUpdateService& s) { return s.offer("lib\\b.so", kContent); }, 0},
     {"name_with_colon", [](FakeUpdateService& s) { return s.offer("c:b.so", kContent); }, 0},
     {"name_with_control", [](FakeUpdateService& s) { return s.offer("b\n.so", kContent); }, 0},
     {"name_with_nul",
@@ -458,8 +458,7 @@ class ConsoleWait : public Updater {
 protected:
     void SetUp() override {
         Updater::SetUp();
-        service_.push_answer(
-            FakeUpdateService::upgrade_answer({service_.offer("new.txt", "new")}));
+        service_.push_answer(FakeUpdateService::upgrade_answer({service_.offer("new.txt", "new")}));
         ASSERT_TRUE(platform::copy_file(STANDIN_PATH, path("VemtoraConsole")));
         ASSERT_TRUE(console_.start(path("VemtoraConsole"), {}));
         ASSERT_TRUE(wait_for_file(path("VemtoraConsole.ready")));

@@ -98,23 +98,21 @@ void openssl(const std::vector<std::string>& args, const std::string& dir) {
 // A CA and a server certificate for 127.0.0.1 and localhost, on P-256 keys (quick to make).
 void make_certificates(const std::string& dir) {
     const auto path = [&](const char* name) { return dir + "/" + name; };
-    openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-             "-nodes", "-keyout", path("ca_key.pem"), "-out", path("ca.pem"), "-days", "2",
-             "-subj", "/CN=Vemtora Update Test CA", "-addext",
-             "basicConstraints=critical,CA:TRUE", "-addext",
-             "keyUsage=critical,keyCertSign,cRLSign"},
+    openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-keyout", path("ca_key.pem"), "-out", path("ca.pem"), "-days", "2", "-subj",
+             "/CN=Vemtora Update Test CA", "-addext", "basicConstraints=critical,CA:TRUE",
+             "-addext", "keyUsage=critical,keyCertSign,cRLSign"},
             dir);
-    openssl({"req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-             "-nodes", "-keyout", path("tls_key.pem"), "-subj", "/CN=127.0.0.1", "-out",
-             path("tls.csr")},
+    openssl({"req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+             "-keyout", path("tls_key.pem"), "-subj", "/CN=127.0.0.1", "-out", path("tls.csr")},
             dir);
     write_file(path("tls_ext.cnf"), "subjectAltName=IP:127.0.0.1,DNS:localhost\n"
                                     "basicConstraints=CA:FALSE\n"
                                     "keyUsage=critical,digitalSignature\n"
                                     "extendedKeyUsage=serverAuth\n");
     openssl({"x509", "-req", "-in", path("tls.csr"), "-CA", path("ca.pem"), "-CAkey",
-             path("ca_key.pem"), "-set_serial", "1", "-days", "2", "-extfile",
-             path("tls_ext.cnf"), "-out", path("tls_cert.pem")},
+             path("ca_key.pem"), "-set_serial", "1", "-days", "2", "-extfile", path("tls_ext.cnf"),
+             "-out", path("tls_cert.pem")},
             dir);
 }
 
@@ -144,8 +142,8 @@ Record to_record(const Json::Value& r) {
     out.members = r["members"];
     out.file = text(r, "file");
     out.status = r["status"].isInt() ? r["status"].asInt() : 0;
-    out.bytes_sent = r["bytes_sent"].isIntegral() ? static_cast<long>(r["bytes_sent"].asInt64())
-                                                  : 0;
+    out.bytes_sent =
+        r["bytes_sent"].isIntegral() ? static_cast<long>(r["bytes_sent"].asInt64()) : 0;
     out.complete = r["complete"].isBool() && r["complete"].asBool();
     return out;
 }
@@ -271,13 +269,12 @@ void FakeUpdateService::stop_server() {
     pid_ = -1;
 }
 
-Json::Value FakeUpdateService::control(const std::string& command,
-                                       const Json::Value& body) const {
+Json::Value FakeUpdateService::control(const std::string& command, const Json::Value& body) const {
     httplib::Client client(kLocalHost, http_port_);
     client.set_connection_timeout(5);
     client.set_read_timeout(30);
-    auto result = client.Post(("/__control/" + command).c_str(), write_json(body),
-                              "application/json");
+    auto result =
+        client.Post(("/__control/" + command).c_str(), write_json(body), "application/json");
     if (!result) {
         fail("control " + command + ": " + httplib::to_string(result.error()));
     }

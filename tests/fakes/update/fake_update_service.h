@@ -44,12 +44,12 @@ struct Record {
     std::string method;
     std::string path;
     std::string body;
-    HeaderList headers;   // as the server library lists them
-    bool parsed = false;  // update: the body is a JSON object
-    Json::Value members;  // update: the body's members
-    std::string file;     // download: the file id
-    int status = 0;       // the status answered
-    long bytes_sent = 0;  // download: body bytes handed to the connection
+    HeaderList headers;    // as the server library lists them
+    bool parsed = false;   // update: the body is a JSON object
+    Json::Value members;   // update: the body's members
+    std::string file;      // download: the file id
+    int status = 0;        // the status answered
+    long bytes_sent = 0;   // download: body bytes handed to the connection
     bool complete = false; // download: the whole body went out
 
     std::string header(const std::string& name) const; // case-insensitive, "" when absent

@@ -139,9 +139,9 @@ public:
             if (known) {
                 file = found->second;
             }
-            record["status"] = !known ? 404 : !file.location.empty() && file.status == 200
-                                                  ? 302
-                                                  : file.status;
+            record["status"] = !known                                         ? 404
+                               : !file.location.empty() && file.status == 200 ? 302
+                                                                              : file.status;
             record["bytes_sent"] = 0;
             record["complete"] = false;
             records_.push_back(record);
@@ -168,24 +168,24 @@ public:
         const int delay = file.chunk_delay_ms;
         // The provider sends the body piece by piece and notes how far it came; returning
         // false drops the connection.
-        res.set_content_provider(
-            body->size(), "application/octet-stream",
-            [this, body, cut, chunk, delay, index](size_t offset, size_t length,
-                                                   httplib::DataSink& sink) {
-                if (cut >= 0 && offset >= static_cast<size_t>(cut)) {
-                    return false;
-                }
-                size_t count = std::min(length, std::max<size_t>(chunk, 1));
-                if (cut >= 0) {
-                    count = std::min(count, static_cast<size_t>(cut) - offset);
-                }
-                pause(delay);
-                if (!sink.write(body->data() + offset, count)) {
-                    return false;
-                }
-                note_sent(index, offset + count, offset + count == body->size());
-                return true;
-            });
+        res.set_content_provider(body->size(), "application/octet-stream",
+                                 [this, body, cut, chunk, delay,
+                                  index](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     if (cut >= 0 && offset >= static_cast<size_t>(cut)) {
+                                         return false;
+                                     }
+                                     size_t count = std::min(length, std::max<size_t>(chunk, 1));
+                                     if (cut >= 0) {
+                                         count = std::min(count, static_cast<size_t>(cut) - offset);
+                                     }
+                                     pause(delay);
+                                     if (!sink.write(body->data() + offset, count)) {
+                                         return false;
+                                     }
+                                     note_sent(index, offset + count,
+                                               offset + count == body->size());
+                                     return true;
+                                 });
     }
 
     void other(const std::string& listener, const httplib::Request& req, httplib::Response& res) {
@@ -329,12 +329,10 @@ private:
 };
 
 void route(httplib::Server& server, UpdateService& service, const std::string& name) {
-    server.Post(kUpdatePath, [&service, name](const httplib::Request& req,
-                                              httplib::Response& res) {
+    server.Post(kUpdatePath, [&service, name](const httplib::Request& req, httplib::Response& res) {
         service.update_check(name, req, res);
     });
-    server.Get("/files/.+", [&service, name](const httplib::Request& req,
-                                             httplib::Response& res) {
+    server.Get("/files/.+", [&service, name](const httplib::Request& req, httplib::Response& res) {
         service.download(name, req, res);
     });
     auto control = [&service](const httplib::Request& req, httplib::Response& res) {
@@ -372,7 +370,7 @@ bool write_port_file(const std::string& path, const std::string& text) {
     return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::string cert, key, port_file;
