@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -228,7 +229,10 @@ bool is_process_running(const std::string& name) {
 }
 
 bool is_process_running_in(const std::string& name, const std::string& folder) {
-    return any_process_named(name, &folder);
+    // The kernel names executables by their resolved path.
+    char resolved[PATH_MAX];
+    const std::string real = realpath(folder.c_str(), resolved) ? resolved : folder;
+    return any_process_named(name, &real);
 }
 
 void sleep_ms(unsigned milliseconds) {
