@@ -42,6 +42,10 @@ bool is_gbk_lead(unsigned char c) {
     return c >= 0x81 && c <= 0xfe;
 }
 
+bool is_gbk_trail(unsigned char c) {
+    return c >= 0x40 && c <= 0xfe && c != 0x7f;
+}
+
 // Texts from the answer go into the log with their control characters as "?", so that no
 // answer can write lines of its own there.
 std::string printable(std::string text) {
@@ -118,7 +122,8 @@ bool is_plain_file_name(const std::string& name) {
     }
     for (size_t i = 0; i < name.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (is_gbk_lead(c) && i + 1 < name.size()) {
+        if (is_gbk_lead(c) && i + 1 < name.size() &&
+            is_gbk_trail(static_cast<unsigned char>(name[i + 1]))) {
             ++i; // a two-byte character; its trail byte may be 0x5C without being a "\"
             continue;
         }

@@ -449,6 +449,10 @@ TEST(PlainFileName, GbkTrailBytesAreNoBackslash) {
     EXPECT_TRUE(is_plain_file_name("a..b"));
     EXPECT_TRUE(is_plain_file_name(".hidden"));
     EXPECT_FALSE(is_plain_file_name("a\\b"));
+    // A byte that cannot be a trail byte is itself, also after a lead byte.
+    EXPECT_FALSE(is_plain_file_name("\x81/x"));
+    EXPECT_FALSE(is_plain_file_name("\x81:x"));
+    EXPECT_FALSE(is_plain_file_name("\x81\nx"));
     EXPECT_FALSE(is_plain_file_name("a\x7f"));
 }
 
