@@ -96,7 +96,7 @@ std::string fetch_one(const std::string& update_dir, const UpdateFile& file) {
     }
     const std::string path = update_dir + "/" + file.filename;
     // The declared size is the cap: a longer body stops the download.
-    const int result = download_to_file(file.file_url, path, size);
+    const int result = download_to_file(file.file_url, path, size, 0, Redirects::kSameScheme);
     if (result != kHttpOk) {
         return result == kHttpTimeout ? "the download timed out" : "the download failed";
     }

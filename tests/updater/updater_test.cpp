@@ -57,6 +57,12 @@ Texts names_in(const std::string& dir) {
     return files;
 }
 
+// An offer with a change, for the rows that lie about a file.
+Offer with(Offer offer, const std::function<void(Offer&)>& change) {
+    change(offer);
+    return offer;
+}
+
 // ---- configuration ---------------------------------------------------------------------
 
 struct ConfigRow {
@@ -268,6 +274,13 @@ TEST_F(Updater, VerifiedFilesAreInstalledWithTheirModes) {
         service_.offer("VemtoraNew", kElf + "new"),
         service_.offer("notes.txt", "new notes"),
         service_.offer("run.sh", "#!/bin/sh\necho\n"),
+        // A redirect that keeps the scheme is followed.
+        with(service_.offer("moved.txt", "moved"),
+             [this](Offer& o) {
+                 ServedFile f;
+                 f.location = o.file_url;
+                 o.file_url = service_.serve(f);
+             }),
     };
     service_.push_answer(FakeUpdateService::upgrade_answer(offers));
     EXPECT_TRUE(run());
@@ -280,12 +293,13 @@ TEST_F(Updater, VerifiedFilesAreInstalledWithTheirModes) {
     EXPECT_EQ(mode_of(path("notes.txt")), 0644u);
     EXPECT_EQ(mode_of(path("run.sh")), 0755u);
     EXPECT_EQ(names_in(update_dir()), Texts{});
-    EXPECT_EQ(program_files(),
-              (Texts{"VemtoraNew", "VemtoraTool", "data.ini", "notes.txt", "run.sh", "update"}));
+    EXPECT_EQ(bytes_of(path("moved.txt")), "moved");
+    EXPECT_EQ(program_files(), (Texts{"VemtoraNew", "VemtoraTool", "data.ini", "moved.txt",
+                                      "notes.txt", "run.sh", "update"}));
     const auto downloads = service_.downloads();
-    ASSERT_EQ(downloads.size(), offers.size());
+    ASSERT_EQ(downloads.size(), offers.size() + 1); // the redirect and its target
     for (const auto& d : downloads) {
-        EXPECT_TRUE(d.complete) << d.file;
+        EXPECT_TRUE(d.complete || d.status == 302) << d.file;
         EXPECT_EQ(d.header("User-Agent"), "client");
     }
 }
@@ -300,11 +314,6 @@ struct BadFileRow {
 
 void PrintTo(const BadFileRow& row, std::ostream* os) {
     *os << row.name;
-}
-
-Offer with(Offer offer, const std::function<void(Offer&)>& change) {
-    change(offer);
-    return offer;
 }
 
 std::string upper(std::string text) {
@@ -400,6 +409,14 @@ const BadFileRow kBadFiles[] = {
          ServedFile f;
          f.location = "file:///etc/passwd";
          return with(s.offer("b.so", kContent), [&](Offer& o) { o.file_url = s.serve(f); });
+     },
+     1},
+    // An https file must not be fetched over http.
+    {"redirect_https_to_http",
+     [](FakeUpdateService& s) {
+         ServedFile f;
+         f.location = s.offer("b.so", kContent).file_url;
+         return with(s.offer("b.so", kContent), [&](Offer& o) { o.file_url = s.serve(f, true); });
      },
      1},
     {"url_not_http",
