@@ -28,11 +28,12 @@ std::string with_slash(std::string path) {
 // A program by its first bytes: an ELF object (programs, shared objects) or a script.
 bool looks_like_program(const std::string& path) {
     char head[4] = {};
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return false;
     }
-    const ssize_t n = read(fd, head, sizeof head);
+    struct stat st;
+    const ssize_t n = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? read(fd, head, sizeof head) : 0;
     close(fd);
     return (n >= 4 && std::memcmp(head,
                                   "\x7f"
@@ -41,10 +42,16 @@ bool looks_like_program(const std::string& path) {
            (n >= 2 && head[0] == '#' && head[1] == '!');
 }
 
-// Copies source's bytes into the open descriptor; false on any read or write error.
+// Copies source's bytes into the open descriptor; false on any read or write error, and
+// for anything but a regular file (a pipe would never end).
 bool copy_bytes(const std::string& source, int out) {
-    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) {
+        return false;
+    }
+    struct stat st;
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
         return false;
     }
     char buffer[65536];

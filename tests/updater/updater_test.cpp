@@ -599,6 +599,16 @@ TEST(Install, CopiesTheTreeOrNothing) {
     EXPECT_EQ(bytes_of(t + "/b"), "new b");
     EXPECT_EQ(bytes_of(t + "/sub/x.txt"), "new x");
 
+    // A failure while staging removes the folders it made and the files it staged.
+    TempFolder bad;
+    ASSERT_TRUE(platform::make_dir(bad.path() + "/new"));
+    write_bytes(bad.path() + "/new/x.txt", "x");
+    ASSERT_EQ(::mkfifo((bad.path() + "/new/pipe").c_str(), 0644), 0);
+    write_bytes(bad.path() + "/a.txt", "other a");
+    EXPECT_EQ(copy_folder(bad.path(), t), 0);
+    EXPECT_EQ(names_in(t), (Texts{"a.txt", "b", "sub"}));
+    EXPECT_EQ(bytes_of(t + "/a.txt"), "new a");
+
     EXPECT_EQ(copy_folder(s, s + "/"), 1); // the same folder
     EXPECT_EQ(copy_folder(s + "/missing", t), 0);
     EXPECT_EQ(copy_folder(s + "/a.txt", t), 0);
