@@ -13,6 +13,8 @@
 #include <linux/close_range.h>
 #include <unistd.h>
 
+#include "platform/owners/dir.h"
+
 namespace platform {
 namespace {
 
@@ -171,7 +173,7 @@ namespace {
 
 // The walk behind both checks; folder, when not null, is where the executable must lie.
 bool any_process_named(const std::string& name, const std::string* folder) {
-    std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
+    DirPtr proc(opendir("/proc"));
     if (!proc || name.empty()) {
         return false;
     }

@@ -11,12 +11,14 @@
 
 #include "gateway/gateway.h"
 #include "platform/platform.h"
+#include "updater/file_descriptor.h"
 #include "updater/update_checker.h"
 
 namespace {
 
 constexpr mode_t kProgramMode = 0755;
 constexpr mode_t kDataMode = 0644;
+constexpr char kElfMagic[4] = {0x7f, 'E', 'L', 'F'};
 
 std::string with_slash(std::string path) {
     if (path.empty() || path.back() != '/') {
@@ -28,42 +30,32 @@ std::string with_slash(std::string path) {
 // A program by its first bytes: an ELF object (programs, shared objects) or a script.
 bool looks_like_program(const std::string& path) {
     char head[4] = {};
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st;
+    if (!fd.ok() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
     }
-    struct stat st;
-    const ssize_t n = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? read(fd, head, sizeof head) : 0;
-    close(fd);
-    return (n >= 4 && std::memcmp(head,
-                                  "\x7f"
-                                  "ELF",
-                                  4) == 0) ||
+    const ssize_t n = read(fd.get(), head, sizeof head);
+    return (n >= 4 && std::memcmp(head, kElfMagic, sizeof kElfMagic) == 0) ||
            (n >= 2 && head[0] == '#' && head[1] == '!');
 }
 
 // Copies source's bytes into the open descriptor; false on any read or write error, and
 // for anything but a regular file (a pipe would never end).
 bool copy_bytes(const std::string& source, int out) {
-    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in < 0) {
-        return false;
-    }
+    const FileDescriptor in(open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st;
-    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(in);
+    if (!in.ok() || fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
     }
     char buffer[65536];
-    bool ok = true;
     for (;;) {
-        ssize_t n = read(in, buffer, sizeof buffer);
+        ssize_t n = read(in.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            ok = n == 0;
-            break;
+            return n == 0;
         }
         for (const char* p = buffer; n > 0;) {
             const ssize_t w = write(out, p, static_cast<size_t>(n));
@@ -71,18 +63,12 @@ bool copy_bytes(const std::string& source, int out) {
                 continue;
             }
             if (w <= 0) {
-                ok = false;
-                break;
+                return false;
             }
             p += w;
             n -= w;
         }
-        if (!ok) {
-            break;
-        }
     }
-    close(in);
-    return ok;
 }
 
 // One file of the source tree on its way to its target.
@@ -188,24 +174,23 @@ public:
 private:
     bool stage_file(Placement& p) {
         std::string temp = p.target + ".tmpXXXXXX";
-        const int fd = mkostemp(temp.data(), O_CLOEXEC);
-        if (fd < 0) {
+        FileDescriptor fd(mkostemp(temp.data(), O_CLOEXEC));
+        if (!fd.ok()) {
             return fail("cannot make a file beside " + p.target);
         }
         p.staged = temp;
-        bool ok = copy_bytes(p.source, fd) && fchmod(fd, p.mode) == 0 && fsync(fd) == 0;
-        ok = close(fd) == 0 && ok;
+        bool ok =
+            copy_bytes(p.source, fd.get()) && fchmod(fd.get(), p.mode) == 0 && fsync(fd.get()) == 0;
+        ok = fd.close() && ok;
         if (!ok) {
             return fail("cannot write " + temp);
         }
         if (p.replaces) {
             // A hard link: the replaced file itself, without a byte written or copied.
             std::string backup = p.target + ".oldXXXXXX";
-            const int bfd = mkostemp(backup.data(), O_CLOEXEC);
-            if (bfd < 0) {
+            if (!FileDescriptor(mkostemp(backup.data(), O_CLOEXEC)).ok()) {
                 return fail("cannot make a name beside " + p.target);
             }
-            close(bfd);
             // The unique name is reserved by the file just made; the link takes its place.
             if (unlink(backup.c_str()) != 0 || link(p.target.c_str(), backup.c_str()) != 0) {
                 return fail("cannot keep " + p.target + " for a roll-back");

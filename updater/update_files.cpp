@@ -5,38 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
-
-#include <openssl/evp.h>
 
 #include "gateway/gateway.h"
+#include "platform/owners/evp.h"
 #include "platform/platform.h"
+#include "updater/file_descriptor.h"
 #include "updater/update_checker.h"
 
 std::vector<UpdateFile> g_updateFiles;
 
 namespace {
-
-struct MdContextFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using MdContext = std::unique_ptr<EVP_MD_CTX, MdContextFree>;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 bool is_gbk_lead(unsigned char c) {
     return c >= 0x81 && c <= 0xfe;
@@ -135,8 +113,8 @@ bool is_plain_file_name(const std::string& name) {
 }
 
 bool file_md5_hex(const std::string& path, std::string& hex) {
-    const Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    MdContext context(EVP_MD_CTX_new());
+    const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    EvpMdCtxPtr context(EVP_MD_CTX_new());
     if (fd.get() < 0 || !context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
         return false;
     }

@@ -1,6 +1,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/program_paths.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const std::string kChild = platform::program_dir() + "/platform_test_child";
+const std::string kChild = exe_dir() + "/platform_test_child";
 
 bool wait_for_file(const std::string& path, int ms) {
     for (int i = 0; i < ms / 10; ++i) {
@@ -67,7 +68,7 @@ TEST(StartDetached, DoesNotHoldTheParentsPipes) {
 }
 
 TEST(IsProcessRunning, InAFolderCountsOnlyExecutablesThatLieThere) {
-    const std::string dir = platform::program_dir();
+    const std::string dir = exe_dir();
     EXPECT_TRUE(platform::is_process_running_in("platform_test", dir));
     EXPECT_TRUE(platform::is_process_running_in("platform_test", dir + "/."));
     EXPECT_FALSE(platform::is_process_running_in("platform_test", dir + "/sub"));
