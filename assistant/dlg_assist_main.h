@@ -1,9 +1,11 @@
 #pragma once
 // CDlgAssistMain (template 102, screens of 1024 pixels and wider) and CDlgAssistMainSmall
 // (1111, narrower screens): the window the assistant shows after the log-in, for the rest of
-// the run. For now it shows who logged in, for which merchant and store, and the version;
-// its payment, web-page and help keys are not built yet. Enter does nothing; the close box
-// and Esc end it, which ends the program.
+// the run. It shows who logged in, for which merchant and store, and the version, and has
+// six keys: take a payment, the four function pages of the service (order query, summary
+// query, electronic invoice, membership card) and help; the large dialog opens the large
+// help and web dialogs, the small one the small ones. Enter does nothing; the close box and
+// Esc end it, which ends the program.
 
 #include <wx/font.h>
 
@@ -27,14 +29,29 @@ public:
     CString mer_name;
     CString dep_name;
 
-    // The ids and label size of one of the two layouts.
+    // The ids, label size and size class of one of the two layouts.
     struct Layout {
         int template_id;
         int version_label;
         int user_label;
         int merchant_label;
         int label_points;
+        int pay_key;
+        int order_query_key;   // "1001"
+        int summary_query_key; // "1002"
+        int invoice_key;       // "1003"
+        int membership_key;    // "1004"
+        int help_key;
+        bool large;
     };
+    const Layout& layout() const { return layout_; }
+
+    // Pay key: the cash entry, then the payment; temp/payresp.txt goes after the payment.
+    void on_pay();
+    // Shows the web-page dialog of this size class for a function code, modally.
+    void open_web_func(const char* func_code);
+    // Shows the help dialog of this size class, modally.
+    void open_help();
 
 protected:
     CDlgAssistMain(const Layout& layout, wxWindow* parent);

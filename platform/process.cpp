@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <memory>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <linux/close_range.h>
@@ -167,6 +169,26 @@ bool ChildProcess::running(int& exit_code) {
     }
     exit_code = exit_code_;
     return false;
+}
+
+bool ChildProcess::wait_running(unsigned timeout_ms, int& exit_code) {
+    if (!running(exit_code)) {
+        return false;
+    }
+    // A process descriptor becomes readable when the child ends (Linux 5.3 on); without
+    // one, short sleeps between looks.
+    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (fd >= 0) {
+        pollfd entry{fd, POLLIN, 0};
+        while (poll(&entry, 1, static_cast<int>(timeout_ms)) < 0 && errno == EINTR) {
+        }
+        close(fd);
+    } else {
+        for (unsigned waited = 0; waited < timeout_ms && running(exit_code); waited += 20) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    return running(exit_code);
 }
 
 namespace {

@@ -26,6 +26,9 @@ public:
     // True while the child runs; once it has ended, exit_code holds its exit status
     // (128 + signal number when a signal ended it).
     bool running(int& exit_code);
+    // Sleeps until the child ends or timeout_ms have passed, without spinning; then as
+    // running (true: it still runs).
+    bool wait_running(unsigned timeout_ms, int& exit_code);
     int pid() const { return pid_; }
 
 private:

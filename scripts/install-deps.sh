@@ -8,7 +8,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
     # libraries of the programs
     libwxgtk3.2-dev libwxgtk-webview3.2-dev libx11-dev
-    libcurl4-openssl-dev libjsoncpp-dev libssl-dev openssl
+    libcurl4-openssl-dev libjsoncpp-dev libssl-dev openssl libcups2-dev
     libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
     zlib1g-dev
     # fonts the dialogs map their faces to

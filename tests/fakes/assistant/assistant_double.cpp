@@ -110,6 +110,45 @@ Json::Value replace_base_in(const Json::Value& value, const std::string& base) {
     return value;
 }
 
+// The members of the function-page form besides "signContent".
+const std::set<std::string>& form_members() {
+    static const std::set<std::string> names{"funcCode", "merDepId", "merId",
+                                             "rand",     "timestamp", "version"};
+    return names;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// application/x-www-form-urlencoded: "+" is a blank, %XX a byte; false on a bad escape.
+bool form_decode(const std::string& text, std::string* out) {
+    out->clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            *out += ' ';
+        } else if (text[i] == '%') {
+            if (i + 2 >= text.size() || hex_value(text[i + 1]) < 0 ||
+                hex_value(text[i + 2]) < 0) {
+                return false;
+            }
+            *out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+            i += 2;
+        } else {
+            *out += text[i];
+        }
+    }
+    return true;
+}
+
+std::string html_page(const std::string& title, const std::string& body) {
+    return "<html><head><meta charset=\"utf-8\"><title>" + title + "</title></head><body>" +
+           body + "</body></html>";
+}
+
 HttpAnswer json_answer(const Json::Value& value, int status = 200) {
     HttpAnswer answer;
     answer.status = status;
@@ -139,6 +178,10 @@ HttpAnswer AssistantDouble::handle(const HttpCall& call) {
     }
     if (call.path.compare(0, 4, "/qr/") == 0) {
         return qr(call);
+    }
+    if ((call.path == "/queryFuncInfo" && call.method == "POST") ||
+        (call.path == "/help" && call.method == "GET")) {
+        return page(call.path.substr(1), call);
     }
     std::string name = call.path.substr(1);
     if (call.method == "POST" && operations().count(name) != 0) {
@@ -183,6 +226,13 @@ HttpAnswer AssistantDouble::control(const std::string& command, const HttpCall& 
     }
     if (command == "shutdown") {
         stop_ = true;
+        return json_answer(ok);
+    }
+    if (command == "merchant_key") {
+        if (!body["pem"].isString()) {
+            return control_error("merchant_key needs \"pem\"");
+        }
+        merchant_public_key_ = body["pem"].asString();
         return json_answer(ok);
     }
     std::string name = body.isObject() && body["operation"].isString()
@@ -382,6 +432,104 @@ HttpAnswer AssistantDouble::qr(const HttpCall& call) {
     } else {
         answer.body = qr_picture(name);
     }
+    return answer;
+}
+
+bool AssistantDouble::check_form(const HttpCall& call, Json::Value& record) {
+    auto fail = [&record](const std::string& why) {
+        record["verified"] = false;
+        record["verify_error"] = why;
+        return false;
+    };
+    Json::Value members(Json::objectValue);
+    fakegw::Pairs pairs;
+    std::string sign;
+    bool has_sign = false;
+    std::istringstream fields(call.body);
+    std::string field;
+    while (std::getline(fields, field, '&')) {
+        size_t equals = field.find('=');
+        std::string name;
+        std::string value;
+        if (equals == std::string::npos || !form_decode(field.substr(0, equals), &name) ||
+            !form_decode(field.substr(equals + 1), &value)) {
+            record["members"] = members;
+            return fail("form field \"" + field + "\" does not decode");
+        }
+        if (members.isMember(name)) {
+            record["members"] = members;
+            return fail("field " + name + " twice");
+        }
+        members[name] = value;
+        if (name == "signContent") {
+            sign = value;
+            has_sign = true;
+        } else {
+            pairs.emplace_back(name, value);
+        }
+    }
+    record["members"] = members;
+    std::set<std::string> got;
+    for (const auto& pair : pairs) {
+        got.insert(pair.first);
+    }
+    if (got != form_members()) {
+        return fail("fields differ from the form's");
+    }
+    std::string sign_string = fakegw::sign_string(pairs);
+    record["sign_string"] = sign_string;
+    if (!has_sign || sign.empty()) {
+        return fail("no signContent");
+    }
+    std::string error;
+    fakegw::PkeyPtr key = fakegw::load_public_key_pem(merchant_public_key_, &error);
+    if (!key) {
+        return fail("no merchant public key: " + error);
+    }
+    std::string signature;
+    if (!fakegw::base64_decode(sign, &signature)) {
+        return fail("signContent is no Base64");
+    }
+    if (!fakegw::rsa_sha1_verify(key.get(), sign_string, signature)) {
+        return fail("signContent does not verify");
+    }
+    record["verified"] = true;
+    record["verify_error"] = "";
+    return true;
+}
+
+HttpAnswer AssistantDouble::page(const std::string& name, const HttpCall& call) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Json::Value record(Json::objectValue);
+    record["seq"] = static_cast<Json::Int64>(++seq_);
+    record["kind"] = "page";
+    record["operation"] = name;
+    record["method"] = call.method;
+    record["target"] = call.target;
+    record["body"] = call.body;
+    Json::Value headers(Json::arrayValue);
+    for (const auto& header : head_headers(call.raw_request)) {
+        Json::Value pair(Json::arrayValue);
+        pair.append(header.first);
+        pair.append(header.second);
+        headers.append(pair);
+    }
+    record["headers"] = headers;
+    HttpAnswer answer;
+    answer.content_type = "text/html;charset=UTF-8";
+    if (name == "help") {
+        record["verified"] = true;
+        answer.body = html_page("help", "<h1>Help</h1>");
+    } else if (check_form(call, record)) {
+        answer.body = html_page("function " + record["members"]["funcCode"].asString(),
+                                "<h1>OK</h1>");
+    } else {
+        answer.status = 403;
+        answer.body = html_page("refused", "<h1>" + record["verify_error"].asString() + "</h1>");
+    }
+    record["served"] = record["verified"].asBool() ? "page" : "rejected";
+    record["reply_body"] = answer.body;
+    records_.append(record);
     return answer;
 }
 

@@ -43,6 +43,8 @@ private:
     HttpAnswer control(const std::string& command, const HttpCall& call);
     HttpAnswer operation(const std::string& name, const HttpCall& call);
     HttpAnswer qr(const HttpCall& call);
+    HttpAnswer page(const std::string& name, const HttpCall& call);
+    bool check_form(const HttpCall& call, Json::Value& record);
     HttpAnswer reply_from(const std::string& name, const Json::Value& spec,
                           const HttpCall& call);
     Json::Value default_reply(const std::string& name);
@@ -50,6 +52,7 @@ private:
 
     mutable std::mutex mutex_;
     std::string client_key_;
+    std::string merchant_public_key_;  // PEM: checks the signature of the function-page form
     std::map<std::string, std::deque<Json::Value>> scripts_;
     std::map<std::string, Json::Value> defaults_;
     Json::Value records_{Json::arrayValue};

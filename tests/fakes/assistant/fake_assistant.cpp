@@ -237,10 +237,25 @@ void FakeAssistant::clear() {
 }
 
 std::vector<AssistRequest> FakeAssistant::requests(const std::string& operation) const {
+    return records_of("operation", operation);
+}
+
+std::vector<AssistRequest> FakeAssistant::page_requests(const std::string& page) const {
+    return records_of("page", page);
+}
+
+void FakeAssistant::set_merchant_public_key(const std::string& pem) {
+    Json::Value body(Json::objectValue);
+    body["pem"] = pem;
+    control("merchant_key", body);
+}
+
+std::vector<AssistRequest> FakeAssistant::records_of(const std::string& kind,
+                                                     const std::string& operation) const {
     Json::Value answer = control("requests", Json::Value(Json::objectValue));
     std::vector<AssistRequest> out;
     for (const Json::Value& record : answer["requests"]) {
-        if (record["kind"].asString() != "operation" ||
+        if (record["kind"].asString() != kind ||
             (!operation.empty() && record["operation"].asString() != operation)) {
             continue;
         }

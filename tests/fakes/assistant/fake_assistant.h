@@ -40,7 +40,7 @@ private:
 
 struct AssistRequest {
     long seq = 0;
-    std::string kind;       // "operation", "qr" or "unknown"
+    std::string kind;       // "operation", "qr", "page" or "unknown"
     std::string operation;  // "getBarcodeUrl4spos", "getLoginInfo4spos", "loginByAcc"
     std::string method;
     std::string target;
@@ -83,12 +83,19 @@ public:
 
     std::vector<AssistRequest> requests(const std::string& operation = std::string()) const;
     std::vector<AssistRequest> qr_requests() const;
+    // The browser's requests: "queryFuncInfo" (the signed form, its fields in members and
+    // checked against the merchant's public key) and "help"; all of them when empty.
+    std::vector<AssistRequest> page_requests(const std::string& page = std::string()) const;
+    // The merchant's public key (PEM) the form's signature is checked with.
+    void set_merchant_public_key(const std::string& pem);
 
     // The picture bytes the server sends for a QR name.
     static std::string qr_picture(const std::string& name);
 
 private:
     Json::Value control(const std::string& command, const Json::Value& body) const;
+    std::vector<AssistRequest> records_of(const std::string& kind,
+                                          const std::string& operation) const;
     void start();
     void stop();
 
