@@ -1,5 +1,7 @@
 #include "assistant/pay_task.h"
 
+#include <json/value.h>
+
 #include "assistant/dlg_wait_pay.h"
 #include "assistant/random_digits.h"
 #include "gateway/gateway.h"
@@ -20,7 +22,7 @@ void log_info(const char* utf8) {
 
 } // namespace
 
-Json::Value build_pay_request(const CString& amount, const CString& remark, const CString& mer_id,
+std::string build_pay_request(const CString& amount, const CString& remark, const CString& mer_id,
                               const CString& mer_dep_id, const std::string& mer_ord_id,
                               const std::string& mer_ord_date) {
     Json::Value request(Json::objectValue);
@@ -36,11 +38,11 @@ Json::Value build_pay_request(const CString& amount, const CString& remark, cons
     request["ordDetail"] = "[{\"unit\":\"-\",\"itemName\":\"-\",\"price\":\"" + amount.str() +
                            "\",\"desc\":\"-\",\"std\":\"-\",\"itemType\":\"-\",\"quantity\":\"1\","
                            "\"itemId\":\"-\"}]";
-    return request;
+    return json_styled_write(request);
 }
 
-std::string pay_request_argument(const Json::Value& request) {
-    return base64_encode(platform::gbk_to_utf8_text(json_styled_write(request)), false);
+std::string pay_request_argument(const std::string& styled_request) {
+    return base64_encode(platform::gbk_to_utf8_text(styled_request), false);
 }
 
 int pay_worker(PayTask* task) {
@@ -50,7 +52,7 @@ int pay_worker(PayTask* task) {
     std::string date = local_time_text(now, "%Y%m%d");
     std::string order_id = new_merchant_order_id(now);
     task->mer_ord_id = CString(order_id);
-    Json::Value request =
+    std::string request =
         build_pay_request(amount, remark, task->mer_id, task->mer_dep_id, order_id, date);
     std::string argument = pay_request_argument(request);
 

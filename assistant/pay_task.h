@@ -7,8 +7,6 @@
 #include <string>
 #include <thread>
 
-#include <json/value.h>
-
 #include "platform/platform.h"
 
 class CDlgWaitPay;
@@ -35,12 +33,13 @@ struct PayTask {
     int console_pid = -1;     // once started
 };
 
-// The pay request (every member a string; "ordDetail" a string holding one order line).
-Json::Value build_pay_request(const CString& amount, const CString& remark, const CString& mer_id,
+// The pay request's styled JSON text in the local code page (every member a string;
+// "ordDetail" a string holding one order line).
+std::string build_pay_request(const CString& amount, const CString& remark, const CString& mer_id,
                               const CString& mer_dep_id, const std::string& mer_ord_id,
                               const std::string& mer_ord_date);
-// Its styled text in UTF-8, as Base64 in one line: the console's argument.
-std::string pay_request_argument(const Json::Value& request);
+// That text in UTF-8, as Base64 in one line: the console's argument.
+std::string pay_request_argument(const std::string& styled_request);
 
 // The worker: builds the request, starts the console (no shell: the argument goes as it
 // is), waits for it in waits of at most kPayWaitMs looking at the cancel flag between them,

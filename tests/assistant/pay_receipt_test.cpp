@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <json/value.h>
 #include <set>
 
 #include "assistant/assistant.h"
@@ -256,16 +257,18 @@ TEST(Receipt, AnEmptyMethodStillPrintsItsLine) {
 }
 
 TEST(PayRequest, IsBase64OfUtf8StyledJsonOfStrings) {
-    Json::Value request = build_pay_request("1", CString(gbk("备注")), "M0001", "D01",
-                                            "P2026122612000012345", "20261226");
+    std::string text = build_pay_request("1", CString(gbk("备注")), "M0001", "D01",
+                                         "P2026122612000012345", "20261226");
+    Json::Value request;
+    ASSERT_TRUE(json_parse(text, request));
     for (const std::string& name : request.getMemberNames()) {
         EXPECT_TRUE(request[name].isString()) << name;
     }
     EXPECT_EQ(request.size(), 10u);
     std::string json;
-    ASSERT_TRUE(fakegw::base64_decode(pay_request_argument(request), &json));
+    ASSERT_TRUE(fakegw::base64_decode(pay_request_argument(text), &json));
     EXPECT_NE(json.find("\"addiInfo\" : \"备注\""), std::string::npos) << json;
-    EXPECT_EQ(pay_request_argument(request).find_first_of("\r\n"), std::string::npos);
+    EXPECT_EQ(pay_request_argument(text).find_first_of("\r\n"), std::string::npos);
 }
 
 } // namespace
