@@ -82,11 +82,10 @@ int small_number(const std::string& text) {
 }
 
 PatternParser::PatternParser(RegexPattern& pattern, PatternText text, int flags)
-    : pattern_(pattern), text_(text), flags_(flags),
-      tokeniser_(text, (flags & kRegexExtended) != 0) {}
+    : pattern_(pattern), text_(text), flags_(flags) {}
 
 void PatternParser::run() {
-    start_reading();
+    start_reading(text_);
     // Reading stops at the end or at a ")" that closes nothing; the rest is ignored.
     pattern_.top_ = alternation(flags_);
     resolve();
@@ -94,26 +93,10 @@ void PatternParser::run() {
 
 // Tokens -------------------------------------------------------------------------------------
 
-void PatternParser::start_reading() {
-    prev_ = Token();
-    cur_ = tokeniser_.read();
-    next_ = tokeniser_.read();
-    after_ = tokeniser_.read();
-}
-
-void PatternParser::advance() {
-    prev_ = cur_;
-    cur_ = next_;
-    next_ = after_;
-    after_ = tokeniser_.read();
-}
-
-void PatternParser::restore(const Snapshot& s) {
-    tokeniser_ = s.tokeniser;
-    prev_ = s.prev;
-    cur_ = s.cur;
-    next_ = s.next;
-    after_ = s.after;
+void PatternParser::start_reading(PatternText text) {
+    tokens_.clear();
+    Tokeniser(text, (flags_ & kRegexExtended) != 0).read_all(tokens_);
+    restore(0);
 }
 
 void PatternParser::enter_nesting() {
@@ -436,7 +419,7 @@ const PatternElement* PatternParser::bracket_or_class_name(int flags) {
 }
 
 const PatternElement* PatternParser::class_name(int flags) {
-    const Snapshot start = snapshot();
+    const int start = at_;
     advance();  // "["
     advance();  // ":"
     bool negated = false;
@@ -643,15 +626,16 @@ const PatternElement* PatternParser::conditional(int flags) {
 }
 
 const PatternElement* PatternParser::sub_pattern(PatternText text, int flags) {
-    const Snapshot saved = snapshot();
+    TokenList saved_tokens = std::move(tokens_);
+    const int saved_at = at_;
     const PatternText saved_text = text_;
-    tokeniser_ = Tokeniser(text, (flags_ & kRegexExtended) != 0);
     text_ = text;
-    start_reading();
+    start_reading(text);
     enter_nesting();
     const PatternElement* element = alternation(flags);
     leave_nesting();
-    restore(saved);
+    tokens_ = std::move(saved_tokens);
+    restore(saved_at);
     text_ = saved_text;
     return element;
 }
@@ -687,7 +671,7 @@ const PatternElement* PatternParser::recursion_by_r() {
 }
 
 const PatternElement* PatternParser::recursion_by_number_or_flags(int& flags) {
-    const Snapshot start = snapshot();
+    const int start = at_;
     while (!cur_.special && is_blank(cur_.ch)) {
         advance();
     }

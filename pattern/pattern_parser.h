@@ -40,11 +40,6 @@ private:
         const PatternElement* sequence;
         int number;
     };
-    // What a return to an earlier token needs.
-    struct Snapshot {
-        Tokeniser tokeniser;
-        Token prev, cur, next, after;
-    };
 
     // A new element, owned by the pattern through its element list.
     template <typename E, typename... Args>
@@ -59,10 +54,23 @@ private:
     // The shared class for ".", "\w", "\W", "\s", "\S", "\d", "\D" (by its letter).
     const PatternElement* builtin_class(unsigned char letter, int flags);
 
-    void advance();
-    void start_reading();
-    Snapshot snapshot() const { return Snapshot{tokeniser_, prev_, cur_, next_, after_}; }
-    void restore(const Snapshot& s);
+    // The window: the current token, the next and the one after.
+    void advance() {
+        ++at_;
+        load_window();
+    }
+    void load_window() {
+        cur_ = tokens_[at_];
+        next_ = tokens_[at_ + 1];
+        after_ = tokens_[at_ + 2];
+    }
+    // Cuts text into the token list and reads from its first token.
+    void start_reading(PatternText text);
+    // Returns to an earlier token, by its index.
+    void restore(int at) {
+        at_ = at;
+        load_window();
+    }
     void enter_nesting();
     void leave_nesting() { --depth_; }
     // Consumes a special ")" (nothing when the pattern has ended).
@@ -110,8 +118,9 @@ private:
     RegexPattern& pattern_;
     PatternText text_;
     int flags_;
-    Tokeniser tokeniser_;
-    Token prev_, cur_, next_, after_;
+    TokenList tokens_;
+    int at_ = 0;
+    Token cur_, next_, after_;
     int depth_ = 0;
 
     std::vector<NamedGroup> named_groups_;

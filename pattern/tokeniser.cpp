@@ -25,22 +25,64 @@ bool is_special_outside(int c) {
 
 } // namespace
 
-Token Tokeniser::read() {
-    Token token;
-    while (!step(token)) {
-    }
-    before_last_ = last_;
-    last_ = token;
-    return token;
-}
+// How a byte reads outside quoting and the extended flag, for the bytes that need no look
+// around: most of a code rule.
+enum ByteKind : unsigned char {
+    kOther,        // needs the full rules
+    kPlain,        // literal everywhere
+    kMetaOutside,  // special outside brackets, literal inside
+};
 
-bool Tokeniser::make(Token& token, unsigned char ch, bool special, int length) {
-    token.ch = ch;
-    token.special = special;
-    token.pos = pos_;
-    token.length = length;
-    pos_ += length;
-    return true;
+struct ByteKinds {
+    ByteKind kind[256];
+    constexpr ByteKinds() : kind() {
+        for (int c = 0; c < 256; ++c) {
+            kind[c] = kPlain;
+        }
+        for (const char* c = "$)*+.?{|}"; *c != 0; ++c) {
+            kind[static_cast<unsigned char>(*c)] = kMetaOutside;
+        }
+        for (const char* c = "(-:[]^\\"; *c != 0; ++c) {
+            kind[static_cast<unsigned char>(*c)] = kOther;
+        }
+    }
+};
+constexpr ByteKinds kByteKinds;
+
+void Tokeniser::read_all(TokenList& tokens) {
+    // At most one token a byte, then the end tokens.
+    const int base = tokens.size();
+    tokens.grow_unset(base + text_.length + 3);
+    first_ = tokens.data() + base;
+    out_ = first_;
+    for (;;) {
+        if (!extended_ && !quoting_) {
+            // Bytes that need no look around, read in a tight loop.
+            const bool inside = depth_ > 0;
+            int pos = pos_;
+            while (pos < text_.length) {
+                const unsigned char c = text_.data[pos];
+                const ByteKind kind = kByteKinds.kind[c];
+                if (kind == kOther) {
+                    break;
+                }
+                *out_++ = Token{c, kind == kMetaOutside && !inside, pos};
+                ++pos;
+            }
+            pos_ = pos;
+        }
+        Token token;
+        if (!step(token)) {
+            continue;
+        }
+        *out_++ = token;
+        if (token.is_end()) {
+            *out_++ = token;
+            *out_++ = token;
+            tokens.truncate(static_cast<int>(out_ - tokens.data()));
+            return;
+        }
+    }
 }
 
 int Tokeniser::hex_value(int from, int max_digits, int& digits) const {
@@ -55,7 +97,7 @@ int Tokeniser::hex_value(int from, int max_digits, int& digits) const {
 
 bool Tokeniser::step(Token& token) {
     if (pos_ >= text_.length) {
-        token = Token{0, true, text_.length, 0};
+        token = Token{0, true, text_.length};
         return true;
     }
     const int c = byte(pos_);
@@ -108,7 +150,7 @@ bool Tokeniser::step(Token& token) {
     case '-':
         return make(token, ch, inside, 1);
     case ':':
-        return make(token, ch, last_.is('['), 1);
+        return make(token, ch, last(1).is('['), 1);
     case '[':
         if (!inside || byte(pos_ + 1) == ':') {
             ++depth_;
@@ -125,7 +167,7 @@ bool Tokeniser::step(Token& token) {
         if (!inside) {
             return make(token, ch, true, 1);
         }
-        return make(token, ch, last_.is('[') || (last_.is(':') && before_last_.is('[')), 1);
+        return make(token, ch, last(1).is('[') || (last(1).is(':') && last(2).is('[')), 1);
     case '\\':
         return escape(token);
     default:
