@@ -3,8 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-void* ElementArena::allocate(size_t bytes) {
-    bytes = (bytes + kAlign - 1) / kAlign * kAlign;
+void* ElementArena::allocate_slow(size_t bytes) {
     if (!inline_used_) {
         inline_used_ = true;
         cursor_ = inline_;

@@ -15,11 +15,22 @@ public:
     ElementArena& operator=(const ElementArena&) = delete;
 
     // Room for bytes, aligned for any element; throws std::bad_alloc when memory runs out.
-    void* allocate(size_t bytes);
+    void* allocate(size_t bytes) {
+        bytes = (bytes + kAlign - 1) / kAlign * kAlign;
+        if (static_cast<size_t>(end_ - cursor_) < bytes) {
+            return allocate_slow(bytes);
+        }
+        void* place = cursor_;
+        cursor_ += bytes;
+        return place;
+    }
     // Gives back every block; the objects placed in them must have been destroyed.
     void release();
 
 private:
+    // The first use, or a block that is full.
+    void* allocate_slow(size_t bytes);
+
     static constexpr size_t kAlign = alignof(std::max_align_t);
     static constexpr size_t kInlineSize = 2048;
     static constexpr size_t kBlockSize = 8192;

@@ -13,6 +13,15 @@ struct ByteClass {
 
     bool has(int byte) const { return (bits[byte >> 6] >> (byte & 63)) & 1u; }
     void add(int byte) { bits[byte >> 6] |= std::uint64_t{1} << (byte & 63); }
+    // Every byte from first to last (unsigned), a word at a time.
+    void add_range(int first, int last) {
+        for (int w = first >> 6; w <= (last >> 6); ++w) {
+            const int lo = w * 64 > first ? 0 : first - w * 64;
+            const int hi = w * 64 + 63 < last ? 63 : last - w * 64;
+            const std::uint64_t upto_hi = hi == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (hi + 1)) - 1;
+            bits[w] |= upto_hi & ~((std::uint64_t{1} << lo) - 1);
+        }
+    }
     void add_all(const ByteClass& other) {
         for (int w = 0; w < 4; ++w) {
             bits[w] |= other.bits[w];

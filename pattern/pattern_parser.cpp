@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 
 #include "pattern/elements/alternation_element.h"
 #include "pattern/elements/atomic_element.h"
@@ -59,6 +60,52 @@ int flag_of_letter(int c) {
     case 'g': return kRegexGlobal;
     default: return 0;
     }
+}
+
+// The bytes of each built-in class, worked out once for every pattern: "\s" reading backwards
+// also holds form feed and vertical tab.
+struct BuiltinBytes {
+    ByteClass bytes[2][kClassKinds];
+
+    BuiltinBytes() {
+        for (int backwards = 0; backwards < 2; ++backwards) {
+            ByteClass* b = bytes[backwards];
+            b[kAnyByte] = ByteClass::every_byte();
+            b[kAnyButLineFeed] = except(single('\n'));
+            b[kWord].add_range('A', 'Z');
+            b[kWord].add_range('a', 'z');
+            b[kWord].add_range('0', '9');
+            b[kWord].add('_');
+            b[kNotWord] = except(b[kWord]);
+            for (int c : {' ', '\t', '\r', '\n'}) {
+                b[kSpace].add(c);
+            }
+            if (backwards) {
+                b[kSpace].add('\f');
+                b[kSpace].add('\v');
+            }
+            b[kNotSpace] = except(b[kSpace]);
+            b[kDigit].add_range('0', '9');
+            b[kNotDigit] = except(b[kDigit]);
+        }
+    }
+    static ByteClass single(int c) {
+        ByteClass one;
+        one.add(c);
+        return one;
+    }
+    static ByteClass except(const ByteClass& members) {
+        ByteClass rest;
+        for (int w = 0; w < 4; ++w) {
+            rest.bits[w] = ~members.bits[w];
+        }
+        return rest;
+    }
+};
+
+const ByteClass& builtin_bytes(bool backwards, int kind) {
+    static const BuiltinBytes table;
+    return table.bytes[backwards ? 1 : 0][kind];
 }
 
 } // namespace
@@ -144,39 +191,7 @@ const PatternElement* PatternParser::builtin(int index) {
         return slot;
     }
     const bool backwards = index > kClassKinds;
-    const int kind = (index - 1) % kClassKinds;
-    const bool positive = kind == kWord || kind == kSpace || kind == kDigit;
-    CharSetElement* set = make<CharSetElement>(backwards, positive);
-    switch (kind) {
-    case kAnyByte:
-        break;
-    case kAnyButLineFeed:
-        set->add_single('\n');
-        break;
-    case kWord:
-    case kNotWord:
-        set->add_range('A', 'Z');
-        set->add_range('a', 'z');
-        set->add_range('0', '9');
-        set->add_single('_');
-        break;
-    case kSpace:
-    case kNotSpace:
-        set->add_single(' ');
-        set->add_single('\t');
-        set->add_single('\r');
-        set->add_single('\n');
-        if (backwards) {
-            set->add_single('\f');
-            set->add_single('\v');
-        }
-        break;
-    default:
-        set->add_range('0', '9');
-        break;
-    }
-    set->seal();
-    slot = set;
+    slot = make<CharSetElement>(backwards, builtin_bytes(backwards, (index - 1) % kClassKinds));
     return slot;
 }
 
@@ -752,21 +767,42 @@ void PatternParser::resolve() {
     auto& table = pattern_.group_table_;
     table.grow_filled(1, GroupTableEntry{-1, nullptr});
     table[0] = GroupTableEntry{0, pattern_.top_};
-    number_named_groups();
+    if (!named_groups_.empty()) {
+        number_named_groups();
+    }
 
     int highest = 0;
-    std::unordered_map<int, const PatternElement*> first_of_number;
-    for (int i = table.size() - 1; i >= 1; --i) {
+    for (int i = 1; i < table.size(); ++i) {
         if (table[i].number > highest) {
             highest = table[i].number;
-        }
-        if (table[i].number >= 0) {
-            first_of_number[table[i].number] = table[i].element;
         }
     }
     pattern_.highest_group_ = highest;
     pattern_.group_table_count_ = table.size();
+    if (!recursions_.empty()) {
+        resolve_recursions();
+    }
+    for (BackReferenceElement* reference : named_references_) {
+        reference->set_number(number_for_name(reference->name()));
+    }
+    for (ConditionalElement* condition : named_conditions_) {
+        const int number = number_for_name(condition->name());
+        if (number >= 0) {
+            condition->set_group(number);
+        }
+    }
+}
 
+void PatternParser::resolve_recursions() {
+    const auto& table = pattern_.group_table_;
+    // Per group number the first group-table entry of that number, from entry 1.
+    std::vector<const PatternElement*> first_of_number(
+        static_cast<size_t>(pattern_.highest_group_) + 1, nullptr);
+    for (int i = table.size() - 1; i >= 1; --i) {
+        if (table[i].number >= 0) {
+            first_of_number[static_cast<size_t>(table[i].number)] = table[i].element;
+        }
+    }
     for (RecursionElement* recursion : recursions_) {
         if (recursion->number() == -3) {
             const int number = number_for_name(recursion->name());
@@ -779,18 +815,9 @@ void PatternParser::resolve() {
             recursion->set_target(pattern_.top_);
             continue;
         }
-        const auto found = first_of_number.find(recursion->number());
-        if (found != first_of_number.end()) {
-            recursion->set_target(found->second);
-        }
-    }
-    for (BackReferenceElement* reference : named_references_) {
-        reference->set_number(number_for_name(reference->name()));
-    }
-    for (ConditionalElement* condition : named_conditions_) {
-        const int number = number_for_name(condition->name());
-        if (number >= 0) {
-            condition->set_group(number);
+        const int number = recursion->number();
+        if (number <= pattern_.highest_group_ && first_of_number[static_cast<size_t>(number)]) {
+            recursion->set_target(first_of_number[static_cast<size_t>(number)]);
         }
     }
 }

@@ -112,6 +112,7 @@ private:
     RecursionElement* recursion_to(int number, std::string name);
 
     void resolve();
+    void resolve_recursions();
     void number_named_groups();
     int number_for_name(const std::string& name) const;
 

@@ -7,6 +7,15 @@ CharSetElement::CharSetElement(bool backwards, bool positive) : positive_(positi
     min_length_ = 1;
 }
 
+CharSetElement::CharSetElement(bool backwards, const ByteClass& bytes) : positive_(true) {
+    backwards_ = backwards;
+    min_length_ = 1;
+    table_ = bytes;
+    single_byte_ = &table_;
+    first_bytes_ = table_;
+    may_start_empty_ = false;
+}
+
 void CharSetElement::add_range(unsigned char first, unsigned char last) {
     ranges_.push_back(static_cast<signed char>(first));
     ranges_.push_back(static_cast<signed char>(last));
@@ -79,8 +88,17 @@ void CharSetElement::fold_case() {
 void CharSetElement::seal() {
     ByteClass found;
     for (int i = 0; i + 1 < ranges_.size(); i += 2) {
-        for (int value = ranges_[i]; value <= ranges_[i + 1]; ++value) {
-            found.add(static_cast<unsigned char>(value));
+        // Signed ends: the bytes from 0x80 on (-128 to -1) lie below those up to 0x7F.
+        const int first = ranges_[i];
+        const int last = ranges_[i + 1];
+        if (first > last) {
+            continue;  // matches nothing
+        }
+        if (first < 0) {
+            found.add_range(first + 256, last < 0 ? last + 256 : 255);
+        }
+        if (last >= 0) {
+            found.add_range(first < 0 ? 0 : first, last);
         }
     }
     for (int i = 0; i < singles_.size(); ++i) {

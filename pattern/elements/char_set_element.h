@@ -9,6 +9,8 @@
 class CharSetElement : public PatternElement {
 public:
     CharSetElement(bool backwards, bool positive);
+    // A set whose bytes are known already (a built-in class): sealed at once.
+    CharSetElement(bool backwards, const ByteClass& bytes);
     void add_range(unsigned char first, unsigned char last);
     void add_single(unsigned char byte);
     // member tests one byte (a class element); it must be sealed already.
