@@ -304,40 +304,40 @@ const PatternElement* PatternParser::repeat(const PatternElement* atom, int mini
 
 const PatternElement* PatternParser::counted(const PatternElement* atom) {
     advance();  // "{"
-    std::string text;
-    while (!cur_.is('}') && !cur_.is_end()) {
-        text += static_cast<char>(cur_.ch);
-        advance();
+    // The count's characters are the tokens up to the "}", read where they stand.
+    const int first = at_;
+    int end = first;
+    while (!tokens_[end].is('}') && !tokens_[end].is_end()) {
+        ++end;
     }
-    if (cur_.is('}')) {
-        advance();
-    }
-    const size_t n = text.size();
-    size_t i = 0;
+    restore(tokens_[end].is('}') ? end + 1 : end);
+    const Token* const text = tokens_.data() + first;
+    const int n = end - first;
+    int i = 0;
     auto skip_blanks = [&] {
-        while (i < n && is_blank(text[i])) {
+        while (i < n && is_blank(text[i].ch)) {
             ++i;
         }
     };
     auto read_number = [&] {
         int value = 0;
-        for (int digits = 0; digits < 3 && i < n && is_digit(text[i]); ++digits, ++i) {
-            value = value * 10 + (text[i] - '0');
+        for (int digits = 0; digits < 3 && i < n && is_digit(text[i].ch); ++digits, ++i) {
+            value = value * 10 + (text[i].ch - '0');
         }
         return value;
     };
     skip_blanks();
-    if (i >= n || !is_digit(text[i])) {
+    if (i >= n || !is_digit(text[i].ch)) {
         return empty();  // no count: the atom is dropped
     }
     const int minimum = read_number();
     int maximum = minimum;
-    if (!(i < n && is_digit(text[i]))) {  // a fourth digit ends the reading
+    if (!(i < n && is_digit(text[i].ch))) {  // a fourth digit ends the reading
         skip_blanks();
-        if (i < n && text[i] == ',') {
+        if (i < n && text[i].ch == ',') {
             ++i;
             skip_blanks();
-            maximum = i < n && is_digit(text[i]) ? read_number() : INT_MAX;
+            maximum = i < n && is_digit(text[i].ch) ? read_number() : INT_MAX;
         }
     }
     if (maximum < minimum) {

@@ -59,16 +59,19 @@ void Tokeniser::read_all(TokenList& tokens) {
         if (!extended_ && !quoting_) {
             // Bytes that need no look around, read in a tight loop.
             const bool inside = depth_ > 0;
+            const unsigned char* const data = text_.data;
+            const int length = text_.length;
+            Token* out = out_;
             int pos = pos_;
-            while (pos < text_.length) {
-                const unsigned char c = text_.data[pos];
+            for (; pos < length; ++pos) {
+                const unsigned char c = data[pos];
                 const ByteKind kind = kByteKinds.kind[c];
                 if (kind == kOther) {
                     break;
                 }
-                *out_++ = Token{c, kind == kMetaOutside && !inside, pos};
-                ++pos;
+                *out++ = Token{c, kind == kMetaOutside && !inside, pos};
             }
+            out_ = out;
             pos_ = pos;
         }
         Token token;
