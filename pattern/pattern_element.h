@@ -38,8 +38,22 @@ struct ByteClass {
 
 class PatternElement;
 
-// A list of elements inside an element (sequence parts, alternatives, set members).
+// A list of elements as the parser collects them (sequence parts, alternatives).
 using ElementList = Buffer<const PatternElement*, 4>;
+
+// A list that an element holds. Its entries live in the compiled rule's arena, like the
+// elements themselves.
+template <typename T>
+struct ArenaList {
+    const T* items = nullptr;
+    int count = 0;
+
+    int size() const { return count; }
+    bool empty() const { return count == 0; }
+    const T& operator[](int i) const { return items[i]; }
+    const T* data() const { return items; }
+};
+using ElementSpan = ArenaList<const PatternElement*>;
 
 class PatternElement {
 public:
@@ -56,6 +70,10 @@ public:
     // the context as it was before the first match.
     virtual int match_next(MatchContext& context) const = 0;
     virtual ~PatternElement() = default;
+
+    // Whether the element holds memory of its own (a name) and must be destroyed with the
+    // compiled rule; the others are given back with the arena as they stand.
+    static constexpr bool kOwnsMemory = false;
 
     // Non-null when the element matches exactly one byte out of a fixed set and keeps no
     // state, so that repeats of it can run as plain byte loops.

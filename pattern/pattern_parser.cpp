@@ -224,7 +224,7 @@ const PatternElement* PatternParser::alternation(int flags) {
     if (alternatives.size() == 1) {
         return alternatives[0];
     }
-    return make<AlternationElement>(std::move(alternatives));
+    return make<AlternationElement>(in_arena(alternatives));
 }
 
 const PatternElement* PatternParser::sequence(int& flags) {
@@ -238,7 +238,7 @@ const PatternElement* PatternParser::sequence(int& flags) {
     if (pieces.size() == 1) {
         return pieces[0];
     }
-    return make<SequenceElement>(std::move(pieces), (flags & kRegexRightToLeft) != 0);
+    return make<SequenceElement>(in_arena(pieces), (flags & kRegexRightToLeft) != 0);
 }
 
 const PatternElement* PatternParser::piece(int& flags) {
@@ -357,15 +357,20 @@ const PatternElement* PatternParser::counted(const PatternElement* atom) {
 
 const PatternElement* PatternParser::literal_run(int flags) {
     // A quantifier always applies to one character: the run stops before a byte that has one.
-    LiteralElement::Bytes bytes;
-    bytes.push_back(cur_.ch);
-    advance();
-    while (!cur_.special && !is_quantifier(next_)) {
-        bytes.push_back(cur_.ch);
-        advance();
+    const int first = at_;
+    int end = first + 1;
+    while (!tokens_[end].special && !is_quantifier(tokens_[end + 1])) {
+        ++end;
     }
-    return make<LiteralElement>(std::move(bytes), (flags & kRegexRightToLeft) != 0,
-                                (flags & kRegexIgnoreCase) != 0);
+    const int count = end - first;
+    unsigned char* bytes =
+        static_cast<unsigned char*>(pattern_.arena_.allocate(static_cast<size_t>(count)));
+    for (int i = 0; i < count; ++i) {
+        bytes[i] = tokens_[first + i].ch;
+    }
+    restore(end);
+    return make<LiteralElement>(LiteralElement::Bytes{bytes, count},
+                                (flags & kRegexRightToLeft) != 0, (flags & kRegexIgnoreCase) != 0);
 }
 
 const PatternElement* PatternParser::anchor(int flags) {
@@ -466,25 +471,25 @@ const PatternElement* PatternParser::bracket(int flags) {
         positive = false;
         advance();
     }
-    CharSetElement* set = make<CharSetElement>((flags & kRegexRightToLeft) != 0, positive);
+    CharSetBuilder set(positive);
     while (!cur_.is(']') && !cur_.is_end()) {
         if (cur_.special && cur_.ch != 0 && std::strchr("dDsSwW", cur_.ch) != nullptr) {
-            set->add_member(builtin_class(cur_.ch, flags));
+            set.add_member(builtin_class(cur_.ch, flags));
             advance();
         } else if (cur_.is('[') && next_.is(':')) {
             const PatternElement* member = class_name(flags);
             if (member == nullptr) {
                 member = bracket(flags);
             }
-            set->add_member(member);
+            set.add_member(member);
         } else if (next_.is('-') && !after_.special) {
-            set->add_range(cur_.ch, after_.ch);
+            set.add_range(cur_.ch, after_.ch);
             advance();
             advance();
             advance();
         } else {
             // Also "-" that forms no range and escapes without a meaning here, such as "\B".
-            set->add_single(cur_.ch);
+            set.add_single(cur_.ch);
             advance();
         }
     }
@@ -492,11 +497,10 @@ const PatternElement* PatternParser::bracket(int flags) {
         advance();
     }
     if (flags & kRegexIgnoreCase) {
-        set->fold_case();
+        set.fold_case();
     }
-    set->seal();
     leave_nesting();
-    return set;
+    return make<CharSetElement>((flags & kRegexRightToLeft) != 0, set.bytes());
 }
 
 // Groups -------------------------------------------------------------------------------------
@@ -560,7 +564,7 @@ const PatternElement* PatternParser::wrap_group(const PatternElement* content, i
     parts.push_back(last);
     *open = backwards ? last : first;
     *close = backwards ? first : last;
-    return make<SequenceElement>(std::move(parts), backwards);
+    return make<SequenceElement>(in_arena(parts), backwards);
 }
 
 const PatternElement* PatternParser::capturing_group(int flags) {

@@ -3,6 +3,7 @@
 // window (previous, current, next and the one after). Every byte sequence yields a tree; names
 // used before or after their group are resolved once the whole pattern is read.
 
+#include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 
 #include "pattern/buffer.h"
 #include "pattern/compiled_pattern.h"
+#include "pattern/pattern_element.h"
 #include "pattern/pattern_text.h"
 #include "pattern/tokeniser.h"
 
@@ -41,14 +43,28 @@ private:
         int number;
     };
 
-    // A new element, owned by the pattern through its element list.
+    // A new element in the compiled rule's arena; one that owns memory is also listed, so
+    // that the rule destroys it.
     template <typename E, typename... Args>
     E* make(Args&&... args) {
-        pattern_.elements_.push_back(nullptr);  // room first, so that nothing can leak
-        E* element = new (pattern_.arena_.allocate(sizeof(E))) E(std::forward<Args>(args)...);
-        pattern_.elements_.back() = element;
-        return element;
+        void* place = pattern_.arena_.allocate(sizeof(E));
+        if constexpr (E::kOwnsMemory) {
+            pattern_.elements_.push_back(nullptr);  // room first, so that nothing can leak
+            E* element = new (place) E(std::forward<Args>(args)...);
+            pattern_.elements_.back() = element;
+            return element;
+        } else {
+            return new (place) E(std::forward<Args>(args)...);
+        }
     }
+    // A copy of count entries in the arena, for an element to hold.
+    template <typename T>
+    ArenaList<T> in_arena(const T* entries, int count) {
+        T* copy = static_cast<T*>(pattern_.arena_.allocate(sizeof(T) * static_cast<size_t>(count)));
+        std::memcpy(static_cast<void*>(copy), entries, sizeof(T) * static_cast<size_t>(count));
+        return ArenaList<T>{copy, count};
+    }
+    ElementSpan in_arena(const ElementList& list) { return in_arena(list.data(), list.size()); }
     const PatternElement* builtin(int index);
     const PatternElement* empty() { return builtin(0); }
     // The shared class for ".", "\w", "\W", "\s", "\S", "\d", "\D" (by its letter).

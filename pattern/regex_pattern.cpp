@@ -155,6 +155,7 @@ CompiledPattern::~CompiledPattern() {
 }
 
 void CompiledPattern::reset() {
+    // Only the elements that own memory are listed; the others hold nothing but the arena.
     for (int i = 0; i < elements_.size(); ++i) {
         if (elements_[i] != nullptr) {  // null when memory ran out while it was made
             elements_[i]->~PatternElement();  // the arena holds their memory

@@ -2,12 +2,7 @@
 
 #include "pattern/match_context.h"
 
-CharSetElement::CharSetElement(bool backwards, bool positive) : positive_(positive) {
-    backwards_ = backwards;
-    min_length_ = 1;
-}
-
-CharSetElement::CharSetElement(bool backwards, const ByteClass& bytes) : positive_(true) {
+CharSetElement::CharSetElement(bool backwards, const ByteClass& bytes) {
     backwards_ = backwards;
     min_length_ = 1;
     table_ = bytes;
@@ -16,20 +11,22 @@ CharSetElement::CharSetElement(bool backwards, const ByteClass& bytes) : positiv
     may_start_empty_ = false;
 }
 
-void CharSetElement::add_range(unsigned char first, unsigned char last) {
+void CharSetBuilder::add_range(unsigned char first, unsigned char last) {
     ranges_.push_back(static_cast<signed char>(first));
     ranges_.push_back(static_cast<signed char>(last));
 }
 
-void CharSetElement::add_single(unsigned char byte) {
+void CharSetBuilder::add_single(unsigned char byte) {
     singles_.push_back(static_cast<signed char>(byte));
 }
 
-void CharSetElement::add_member(const PatternElement* member) {
-    members_.push_back(member);
+void CharSetBuilder::add_member(const PatternElement* member) {
+    if (const ByteClass* bytes = member->single_byte()) {
+        members_.add_all(*bytes);
+    }
 }
 
-bool CharSetElement::holds_single(int byte) const {
+bool CharSetBuilder::holds_single(int byte) const {
     for (int i = 0; i < singles_.size(); ++i) {
         if (singles_[i] == byte) {
             return true;
@@ -38,7 +35,7 @@ bool CharSetElement::holds_single(int byte) const {
     return false;
 }
 
-bool CharSetElement::in_ranges(int value) const {
+bool CharSetBuilder::in_ranges(int value) const {
     for (int i = 0; i + 1 < ranges_.size(); i += 2) {
         if (ranges_[i] <= value && value <= ranges_[i + 1]) {
             return true;
@@ -47,7 +44,7 @@ bool CharSetElement::in_ranges(int value) const {
     return false;
 }
 
-void CharSetElement::fold_case() {
+void CharSetBuilder::fold_case() {
     // Only what was read from the bracket is folded, not what folding adds.
     const int range_count = ranges_.size();
     for (int i = 0; i + 1 < range_count; i += 2) {
@@ -85,8 +82,8 @@ void CharSetElement::fold_case() {
     }
 }
 
-void CharSetElement::seal() {
-    ByteClass found;
+ByteClass CharSetBuilder::bytes() const {
+    ByteClass found = members_;
     for (int i = 0; i + 1 < ranges_.size(); i += 2) {
         // Signed ends: the bytes from 0x80 on (-128 to -1) lie below those up to 0x7F.
         const int first = ranges_[i];
@@ -104,19 +101,12 @@ void CharSetElement::seal() {
     for (int i = 0; i < singles_.size(); ++i) {
         found.add(static_cast<unsigned char>(singles_[i]));
     }
-    for (int i = 0; i < members_.size(); ++i) {
-        if (const ByteClass* member = members_[i]->single_byte()) {
-            for (int w = 0; w < 4; ++w) {
-                found.bits[w] |= member->bits[w];
-            }
+    if (!positive_) {
+        for (int w = 0; w < 4; ++w) {
+            found.bits[w] = ~found.bits[w];
         }
     }
-    for (int w = 0; w < 4; ++w) {
-        table_.bits[w] = positive_ ? found.bits[w] : ~found.bits[w];
-    }
-    single_byte_ = &table_;
-    first_bytes_ = table_;
-    may_start_empty_ = false;
+    return found;
 }
 
 int CharSetElement::match(MatchContext& context) const {
