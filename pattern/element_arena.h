@@ -26,6 +26,8 @@ public:
     }
     // Gives back every block; the objects placed in them must have been destroyed.
     void release();
+    // Whether anything was placed since the last release.
+    bool in_use() const { return inline_used_; }
 
 private:
     // The first use, or a block that is full.

@@ -155,6 +155,14 @@ CompiledPattern::~CompiledPattern() {
 }
 
 void CompiledPattern::reset() {
+    if (!arena_.in_use()) {
+        // Nothing was made since the last reset (a pattern object's compile after the spare
+        // was emptied): only the numbers are set back.
+        top_ = nullptr;
+        highest_group_ = 0;
+        compile_status_ = kPatternOk;
+        return;
+    }
     // Only the elements that own memory are listed; the others hold nothing but the arena.
     for (int i = 0; i < elements_.size(); ++i) {
         if (elements_[i] != nullptr) {  // null when memory ran out while it was made

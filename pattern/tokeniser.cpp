@@ -23,14 +23,18 @@ bool is_special_outside(int c) {
     }
 }
 
-} // namespace
-
 // How a byte reads outside quoting and the extended flag, for the bytes that need no look
 // around: most of a code rule.
 enum ByteKind : unsigned char {
     kOther,        // needs the full rules
     kPlain,        // literal everywhere
     kMetaOutside,  // special outside brackets, literal inside
+    kCaret,        // "^"
+    kDash,         // "-": special inside brackets
+    kOpenParen,    // "(": special outside brackets, unless it opens a comment
+    kOpenBracket,  // "["
+    kCloseBracket, // "]"
+    kBackslash,    // an escape
 };
 
 struct ByteKinds {
@@ -42,12 +46,85 @@ struct ByteKinds {
         for (const char* c = "$)*+.?{|}"; *c != 0; ++c) {
             kind[static_cast<unsigned char>(*c)] = kMetaOutside;
         }
-        for (const char* c = "(-:[]^\\"; *c != 0; ++c) {
-            kind[static_cast<unsigned char>(*c)] = kOther;
-        }
+        kind[':'] = kOther;
+        kind['^'] = kCaret;
+        kind['-'] = kDash;
+        kind['('] = kOpenParen;
+        kind['['] = kOpenBracket;
+        kind[']'] = kCloseBracket;
+        kind['\\'] = kBackslash;
     }
 };
 constexpr ByteKinds kByteKinds;
+
+// "\d", "\D", "\s", "\S", "\w", "\W": a special token of that letter, inside brackets too.
+bool is_class_letter(int c) {
+    return c == 'd' || c == 'D' || c == 's' || c == 'S' || c == 'w' || c == 'W';
+}
+
+// Whether the common byte at[0] (left bytes from it) makes a special token; -1 when it needs
+// the full rules.
+int common_special(ByteKind kind, bool inside, const unsigned char* at, int left) {
+    switch (kind) {
+    case kPlain:
+        return 0;
+    case kMetaOutside:
+        return inside ? 0 : 1;
+    case kCaret:
+        return inside ? -1 : 1;  // inside, it depends on the tokens before it
+    case kDash:
+        return inside ? 1 : 0;
+    case kOpenParen:
+        if (left > 2 && at[1] == '?' && at[2] == '#') {
+            return -1;  // a comment
+        }
+        return inside ? 0 : 1;
+    case kOpenBracket:
+        return inside ? -1 : 1;  // inside, it may open a class name
+    case kCloseBracket:
+        return inside ? 1 : 0;
+    default:
+        return -1;
+    }
+}
+
+
+} // namespace
+
+void Tokeniser::read_common() {
+    // The common bytes of a code rule, read in a tight loop; the rest by the full rules.
+    const unsigned char* const data = text_.data;
+    const int length = text_.length;
+    Token* out = out_;
+    int pos = pos_;
+    int depth = depth_;
+    for (; pos < length; ++pos) {
+        const unsigned char c = data[pos];
+        const ByteKind kind = kByteKinds.kind[c];
+        if (kind == kBackslash) {
+            if (pos + 1 < length && is_class_letter(data[pos + 1])) {
+                *out++ = Token{data[pos + 1], true, pos};
+                ++pos;
+                continue;
+            }
+            break;
+        }
+        const bool inside = depth > 0;
+        const int special = common_special(kind, inside, data + pos, length - pos);
+        if (special < 0) {
+            break;
+        }
+        if (kind == kOpenBracket) {
+            ++depth;
+        } else if (kind == kCloseBracket && inside) {
+            --depth;
+        }
+        *out++ = Token{c, special != 0, pos};
+    }
+    out_ = out;
+    pos_ = pos;
+    depth_ = depth;
+}
 
 void Tokeniser::read_all(TokenList& tokens) {
     // At most one token a byte, then the end tokens.
@@ -57,22 +134,7 @@ void Tokeniser::read_all(TokenList& tokens) {
     out_ = first_;
     for (;;) {
         if (!extended_ && !quoting_) {
-            // Bytes that need no look around, read in a tight loop.
-            const bool inside = depth_ > 0;
-            const unsigned char* const data = text_.data;
-            const int length = text_.length;
-            Token* out = out_;
-            int pos = pos_;
-            for (; pos < length; ++pos) {
-                const unsigned char c = data[pos];
-                const ByteKind kind = kByteKinds.kind[c];
-                if (kind == kOther) {
-                    break;
-                }
-                *out++ = Token{c, kind == kMetaOutside && !inside, pos};
-            }
-            out_ = out;
-            pos_ = pos;
+            read_common();
         }
         Token token;
         if (!step(token)) {

@@ -39,6 +39,8 @@ private:
         pos_ += length;
         return true;
     }
+    // Reads the bytes that need no look around (outside quoting and the extended flag).
+    void read_common();
     // Reads one step; false when it skipped text without producing a token.
     bool step(Token& token);
     bool escape(Token& token);
