@@ -9,7 +9,7 @@
 
 class ElementArena {
 public:
-    ElementArena() = default;
+    ElementArena() : cursor_(inline_), end_(inline_ + kInlineSize) {}
     ~ElementArena() { release(); }
     ElementArena(const ElementArena&) = delete;
     ElementArena& operator=(const ElementArena&) = delete;
@@ -27,10 +27,10 @@ public:
     // Gives back every block; the objects placed in them must have been destroyed.
     void release();
     // Whether anything was placed since the last release.
-    bool in_use() const { return inline_used_; }
+    bool in_use() const { return cursor_ != inline_ || !blocks_.empty(); }
 
 private:
-    // The first use, or a block that is full.
+    // The block in use is full: a new one.
     void* allocate_slow(size_t bytes);
 
     static constexpr size_t kAlign = alignof(std::max_align_t);
@@ -38,8 +38,7 @@ private:
     static constexpr size_t kBlockSize = 8192;
 
     Buffer<void*, 4> blocks_;
-    unsigned char* cursor_ = nullptr;
-    unsigned char* end_ = nullptr;
-    bool inline_used_ = false;
+    unsigned char* cursor_;  // the inline room first, then the last block
+    unsigned char* end_;
     alignas(std::max_align_t) unsigned char inline_[kInlineSize];
 };

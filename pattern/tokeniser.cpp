@@ -24,70 +24,40 @@ bool is_special_outside(int c) {
 }
 
 // How a byte reads outside quoting and the extended flag, for the bytes that need no look
-// around: most of a code rule.
-enum ByteKind : unsigned char {
-    kOther,        // needs the full rules
-    kPlain,        // literal everywhere
-    kMetaOutside,  // special outside brackets, literal inside
-    kCaret,        // "^"
-    kDash,         // "-": special inside brackets
-    kOpenParen,    // "(": special outside brackets, unless it opens a comment
-    kOpenBracket,  // "["
-    kCloseBracket, // "]"
-    kBackslash,    // an escape
+// around (most of a code rule): four bits for outside brackets, four for inside.
+enum ByteRead : unsigned char {
+    kSpecial = 1,     // its token is special
+    kFullRules = 2,   // needs the full rules ("\", ":", "^" and "[" inside brackets, ...)
+    kDepthStep = 4,   // "[" opens a bracket outside, "]" closes one inside
+    kMayComment = 8,  // "(" opens a comment when "?#" follows
 };
+constexpr int kInsideShift = 4;
 
-struct ByteKinds {
-    ByteKind kind[256];
-    constexpr ByteKinds() : kind() {
-        for (int c = 0; c < 256; ++c) {
-            kind[c] = kPlain;
-        }
+struct ByteReads {
+    unsigned char read[256];
+    constexpr ByteReads() : read() {
         for (const char* c = "$)*+.?{|}"; *c != 0; ++c) {
-            kind[static_cast<unsigned char>(*c)] = kMetaOutside;
+            set(*c, kSpecial, 0);
         }
-        kind[':'] = kOther;
-        kind['^'] = kCaret;
-        kind['-'] = kDash;
-        kind['('] = kOpenParen;
-        kind['['] = kOpenBracket;
-        kind[']'] = kCloseBracket;
-        kind['\\'] = kBackslash;
+        set('(', kSpecial | kMayComment, kMayComment);
+        set('-', 0, kSpecial);
+        set('[', kSpecial | kDepthStep, kFullRules);  // inside: may open a class name
+        set(']', 0, kSpecial | kDepthStep);
+        set('^', kSpecial, kFullRules);  // inside: depends on the tokens before it
+        set(':', kFullRules, kFullRules);
+        set('\\', kFullRules, kFullRules);
+    }
+    constexpr void set(char c, int outside, int inside) {
+        read[static_cast<unsigned char>(c)] =
+            static_cast<unsigned char>(outside | (inside << kInsideShift));
     }
 };
-constexpr ByteKinds kByteKinds;
+constexpr ByteReads kByteReads;
 
 // "\d", "\D", "\s", "\S", "\w", "\W": a special token of that letter, inside brackets too.
 bool is_class_letter(int c) {
     return c == 'd' || c == 'D' || c == 's' || c == 'S' || c == 'w' || c == 'W';
 }
-
-// Whether the common byte at[0] (left bytes from it) makes a special token; -1 when it needs
-// the full rules.
-int common_special(ByteKind kind, bool inside, const unsigned char* at, int left) {
-    switch (kind) {
-    case kPlain:
-        return 0;
-    case kMetaOutside:
-        return inside ? 0 : 1;
-    case kCaret:
-        return inside ? -1 : 1;  // inside, it depends on the tokens before it
-    case kDash:
-        return inside ? 1 : 0;
-    case kOpenParen:
-        if (left > 2 && at[1] == '?' && at[2] == '#') {
-            return -1;  // a comment
-        }
-        return inside ? 0 : 1;
-    case kOpenBracket:
-        return inside ? -1 : 1;  // inside, it may open a class name
-    case kCloseBracket:
-        return inside ? 1 : 0;
-    default:
-        return -1;
-    }
-}
-
 
 } // namespace
 
@@ -100,26 +70,23 @@ void Tokeniser::read_common() {
     int depth = depth_;
     for (; pos < length; ++pos) {
         const unsigned char c = data[pos];
-        const ByteKind kind = kByteKinds.kind[c];
-        if (kind == kBackslash) {
-            if (pos + 1 < length && is_class_letter(data[pos + 1])) {
+        const int inside = depth > 0 ? 1 : 0;
+        const int read = kByteReads.read[c] >> (inside * kInsideShift);
+        if (read & (kFullRules | kMayComment)) {
+            if (c == '\\' && pos + 1 < length && is_class_letter(data[pos + 1])) {
                 *out++ = Token{data[pos + 1], true, pos};
                 ++pos;
                 continue;
             }
-            break;
+            const bool comment = pos + 2 < length && data[pos + 1] == '?' && data[pos + 2] == '#';
+            if ((read & kFullRules) || comment) {
+                break;
+            }
         }
-        const bool inside = depth > 0;
-        const int special = common_special(kind, inside, data + pos, length - pos);
-        if (special < 0) {
-            break;
+        if (read & kDepthStep) {
+            depth += inside ? -1 : 1;
         }
-        if (kind == kOpenBracket) {
-            ++depth;
-        } else if (kind == kCloseBracket && inside) {
-            --depth;
-        }
-        *out++ = Token{c, special != 0, pos};
+        *out++ = Token{c, (read & kSpecial) != 0, pos};
     }
     out_ = out;
     pos_ = pos;
