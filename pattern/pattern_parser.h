@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <unordered_map>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -144,7 +144,7 @@ private:
     std::vector<RecursionElement*> recursions_;
     std::vector<BackReferenceElement*> named_references_;
     std::vector<ConditionalElement*> named_conditions_;
-    std::unordered_map<std::string, int> name_numbers_;  // lower-cased name, first number
+    std::map<std::string, int> name_numbers_;  // lower-cased name, first number
 };
 
 // "up to three digits with optional blanks around them": the number, or -1.
