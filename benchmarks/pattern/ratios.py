@@ -49,6 +49,7 @@ def main():
         print("per rule, match alone (all codes) and on the codes it matches:")
         print("  rule  ours/JIT  ours/interp   hits: std::regex/ours  ours/JIT")
         worst_jit, least_std = 0.0, float("inf")
+        hits_ours = hits_std = all_ours = all_jit = 0.0
         for r in rules:
             row = {e: t.get(f"Rule/{r}/{e}") for e in ["Ours"] + engines}
             hits = {e: t.get(f"RuleHits/{r}/{e}") for e in ["Ours"] + engines}
@@ -61,10 +62,21 @@ def main():
             hit_jit = hits["Ours"] / hits["Pcre2Jit"] if hits["Ours"] and hits["Pcre2Jit"] else 0
             if std:
                 least_std = min(least_std, std)
+                hits_ours += hits["Ours"]
+                hits_std += hits["StdRegex"]
+            all_ours += row["Ours"]
+            all_jit += row["Pcre2Jit"]
             print(f"  {r}    {jit:6.3f}     {interp:6.3f}            {std:6.2f}          "
                   f"{hit_jit:6.3f}")
         print(f"worst ours/JIT over the rules: {worst_jit:.3f}; "
               f"least std::regex/ours on matching codes: {least_std:.2f}")
+        if hits_ours and all_jit:
+            print(f"all rules together: ours/JIT {all_ours / all_jit:.3f}; "
+                  f"std::regex/ours on matching codes {hits_std / hits_ours:.2f}")
+    hostile = sorted(n for n in t if n.startswith("Hostile/"))
+    if hostile:
+        print("hostile rules, compile and match: " +
+              ", ".join(f"{n.split('/')[1]}: {t[n] / 1e6:.2f} ms" for n in hostile))
 
 
 if __name__ == "__main__":
