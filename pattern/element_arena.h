@@ -24,7 +24,8 @@ public:
         cursor_ += bytes;
         return place;
     }
-    // Gives back every block; the objects placed in them must have been destroyed.
+    // Gives back every block; the objects placed in them must need no destruction or have
+    // been destroyed.
     void release();
     // Whether anything was placed since the last release.
     bool in_use() const { return cursor_ != inline_ || !blocks_.empty(); }

@@ -18,8 +18,9 @@ struct ByteClass {
         for (int w = first >> 6; w <= (last >> 6); ++w) {
             const int lo = w * 64 > first ? 0 : first - w * 64;
             const int hi = w * 64 + 63 < last ? 63 : last - w * 64;
-            const std::uint64_t upto_hi = hi == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (hi + 1)) - 1;
-            bits[w] |= upto_hi & ~((std::uint64_t{1} << lo) - 1);
+            const std::uint64_t up_to_hi =
+                hi == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (hi + 1)) - 1;
+            bits[w] |= up_to_hi & ~((std::uint64_t{1} << lo) - 1);
         }
     }
     void add_all(const ByteClass& other) {

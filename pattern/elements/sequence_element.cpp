@@ -2,7 +2,6 @@
 
 #include "pattern/match_context.h"
 
-
 SequenceElement::SequenceElement(ElementSpan elements, bool backwards) : elements_(elements) {
     backwards_ = backwards;
     for (int i = 0; i < elements_.size(); ++i) {
