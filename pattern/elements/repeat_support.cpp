@@ -57,6 +57,11 @@ int byte_run(MatchContext& context, const ByteClass& bytes, bool backwards, int 
         }
         const int stop = context.length - from < limit ? context.length : from + limit;
         int at = from;
+        // Four bytes a turn while they last: code rules run classes over long digit runs.
+        while (stop - at >= 4 && bytes.has(text[at]) && bytes.has(text[at + 1]) &&
+               bytes.has(text[at + 2]) && bytes.has(text[at + 3])) {
+            at += 4;
+        }
         while (at < stop && bytes.has(text[at])) {
             ++at;
         }
