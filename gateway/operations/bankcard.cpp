@@ -7,6 +7,7 @@
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
 #include "gateway/json_text.h"
+#include "gateway/reply_lists.h"
 #include "service/host_answers.h"
 
 TermListRequest g_termListReq;
@@ -50,24 +51,11 @@ const std::vector<CheckMember> kCreateOrderCheckMembers = {
     {"signType", false},
 };
 
-// Appends the entries of a "termList" text (a JSON array, or null for none) and returns
-// the text as the check takes it: empty unless it held an array or null.
+// The "termList" text as the check takes it: empty unless it held an array or null.
 std::string read_term_list(const ReplyLocals& reply, std::vector<TermInfo>& entries) {
     std::string text;
-    if (!json_string_member(reply.json(), "termList", text)) {
+    if (!json_string_member(reply.json(), "termList", text) || !parse_term_list(text, entries)) {
         return std::string();
-    }
-    Json::Value parsed;
-    if (!json_parse(text, parsed) || !(parsed.isArray() || parsed.isNull())) {
-        return std::string();
-    }
-    for (const Json::Value& element : parsed) {
-        TermInfo info;
-        if (json_string_member(element, "pushUserId", info.push_user_id) &&
-            json_string_member(element, "mobile", info.mobile)) {
-            entries.push_back(std::move(info));
-        }
-        // else: an entry without both texts names no terminal; skipped.
     }
     return text;
 }

@@ -8,6 +8,7 @@
 #include "gateway/json_text.h"
 #include "gateway/records/pay.h"
 #include "gateway/records/query.h"
+#include "gateway/reply_lists.h"
 #include "service/host_answers.h"
 
 QueryRequest g_queryReq;
@@ -50,29 +51,6 @@ void drop_unread_members(ReplyLocals& reply) {
         }
     }
     reply.set_json(std::move(gated));
-}
-
-// The list arrives as a text holding a JSON array; anything else gives no records.
-std::vector<ChnlInfo> channel_records(const ReplyLocals& reply) {
-    std::vector<ChnlInfo> list;
-    Json::Value parsed;
-    if (!json_parse(reply.utf8("chnlInfoList"), parsed) || !parsed.isArray()) {
-        return list;
-    }
-    for (const Json::Value& element : parsed) {
-        // A null element, or one that is no object, gives a record of empty texts.
-        ChnlInfo info;
-        info.chnl_seq = json_string_or_empty(element, "chnlSeq");
-        info.pay_result_desc = utf8_to_gbk(json_string_or_empty(element, "payResultDesc"));
-        info.pay_stat = json_string_or_empty(element, "payStat");
-        info.pay_amt = json_string_or_empty(element, "payAmt");
-        info.chnl_id = json_string_or_empty(element, "chnlId");
-        info.pay_seq = json_string_or_empty(element, "paySeq");
-        info.pay_date = json_string_or_empty(element, "payDate");
-        info.chnl_date = json_string_or_empty(element, "chnlDate");
-        list.push_back(std::move(info));
-    }
-    return list;
 }
 
 void store_query(const ReplyLocals& r, std::vector<ChnlInfo> list, QueryReply& reply) {
@@ -144,7 +122,7 @@ int GatewayClient::trans_query(QueryRequest request, QueryReply* reply) {
         return 0;
     }
     drop_unread_members(locals);
-    std::vector<ChnlInfo> list = channel_records(locals);
+    std::vector<ChnlInfo> list = parse_channel_list(locals.utf8("chnlInfoList"));
     if (!envelope_check(*this, texts, locals, kQueryCheckMembers)) {
         return 0;
     }
