@@ -70,8 +70,9 @@ public:
     bool check_merchant_key_file(const std::string& mer_id);
 
     // Sign-in: keys, token and the gateway list (g_gateList) from a verified reply, then the
-    // logo cache. A sign-in that fails in any way returns 0 and leaves reply->result_code
-    // empty, the keys as they were and no gateway of an unverified reply.
+    // logo cache. A sign-in that fails in any way (a "0000" reply that does not yield all
+    // three keys, non-empty, among them) returns 0 and leaves reply->result_code empty, the
+    // keys as they were and no gateway of an unverified reply.
     int user_login(LoginRequest request, LoginReply* reply);
     // A sign-in key member of the parsed reply: with sign_type "YES" the RSA block it
     // carries decrypted with the merchant's key (none when that fails), else the text

@@ -40,7 +40,7 @@ struct LoginGrant {
     std::string mbr_has_open;
     std::string token;
     std::string invalid_time;
-    std::optional<std::string> mac_key; // decrypted; none when that failed
+    std::optional<std::string> mac_key; // decrypted; none when missing, empty or that failed
     std::optional<std::string> secret_key;
     std::optional<std::string> pin_key;
     std::vector<GateInfo> gates;
@@ -151,15 +151,26 @@ std::optional<std::string> GatewayClient::take_key_field(const Json::Value& repl
 
 namespace {
 
+// A key the reply left out, sent empty or whose block decrypts to nothing counts as one
+// that does not decrypt: kept empty, it would MAC with nothing and encrypt under zero bytes.
+std::optional<std::string> take_key(const GatewayClient& client, const ReplyLocals& locals,
+                                    const char* name, const std::string& sign_type) {
+    std::optional<std::string> key = client.take_key_field(locals.json(), name, sign_type);
+    if (key && key->empty()) {
+        return std::nullopt;
+    }
+    return key;
+}
+
 LoginGrant read_grant(const GatewayClient& client, const ReplyLocals& locals) {
     LoginGrant grant;
     const std::string reply_sign_type = locals.get("signType");
     grant.mbr_has_open = locals.get("mbrHasOpen");
     grant.token = locals.get("token");
     grant.invalid_time = locals.get("invalidTime");
-    grant.mac_key = client.take_key_field(locals.json(), "macKey", reply_sign_type);
-    grant.secret_key = client.take_key_field(locals.json(), "secretKey", reply_sign_type);
-    grant.pin_key = client.take_key_field(locals.json(), "pinKey", reply_sign_type);
+    grant.mac_key = take_key(client, locals, "macKey", reply_sign_type);
+    grant.secret_key = take_key(client, locals, "secretKey", reply_sign_type);
+    grant.pin_key = take_key(client, locals, "pinKey", reply_sign_type);
     std::string gate_type_map;
     if (json_string_member(locals.json(), "gateTypeMap", gate_type_map)) {
         grant.gates = parse_gate_type_map(gate_type_map);
@@ -227,7 +238,7 @@ int sign_in(GatewayClient& client, const LoginRequest& request, LoginReply* repl
         return 1;
     }
     if (!grant.mac_key || !grant.secret_key || !grant.pin_key) {
-        // Kept empty, a key would encrypt passwords and order lines under zero bytes.
+        // A sign-in that does not yield all three keys has failed.
         write_log(gbk_text("签到失败:密钥解密失败"), kError);
         return fail_sign_in(reply);
     }

@@ -310,6 +310,32 @@ INSTANTIATE_TEST_SUITE_P(
             "KeyDoesNotDecrypt",
             [](FakeGateway& s) { s.push_reply("/user_login", Reply().set("pinKey", "AAAA")); }, 0,
             "", 0, "VEMTORA_LOG_ERROR 签到失败:密钥解密失败"},
+        // A verified "0000" reply that does not yield all three keys has failed too: no
+        // key is stored empty, and none becomes an all-zero encryption key.
+        FailureCase{
+            "KeyMissing",
+            [](FakeGateway& s) { s.push_reply("/user_login", Reply().remove("secretKey")); }, 0,
+            "", 0, "签到失败:密钥解密失败"},
+        FailureCase{"KeyMissingFromAPlainReply",
+                    [](FakeGateway& s) {
+                        s.omit_login_sign_type();
+                        s.push_reply("/user_login", Reply().remove("pinKey"));
+                    },
+                    0, "", 0, "签到失败:密钥解密失败"},
+        FailureCase{"EmptyKeyInAPlainReply",
+                    [](FakeGateway& s) {
+                        s.omit_login_sign_type();
+                        s.push_reply("/user_login", Reply().set("macKey", ""));
+                    },
+                    0, "", 0, "签到失败:密钥解密失败"},
+        // The block of an empty key: zero bytes only, which decrypt to nothing.
+        FailureCase{"KeyDecryptsToNothing",
+                    [](FakeGateway& s) {
+                        fakegw::Keys keys = s.keys();
+                        keys.pin_key = "";
+                        s.set_keys(keys);
+                    },
+                    0, "", 0, "签到失败:密钥解密失败"},
         // No answer within the time-out: nothing of a reply, so the good gateways stay.
         FailureCase{"ServerDoesNotAnswer",
                     [](FakeGateway& s) {
