@@ -15,6 +15,7 @@
 #include "gateway/http_client.h"
 #include "gateway/json_text.h"
 #include "gateway/logger.h"
+#include "gateway/login_grant.h"
 #include "gateway/logo_cache.h"
 #include "gateway/records/login.h"
 #include "platform/codepage.h"
@@ -34,17 +35,6 @@ constexpr const char* kReceiveLabel = "Get user_login response:";
 // The members that enter the reply check only when not empty; the three keys as received.
 constexpr const char* kCheckMembers[] = {"signType",  "macKey",      "pinKey",     "token",
                                          "secretKey", "invalidTime", "gateTypeMap"};
-
-// What a "0000" reply hands out; kept only once the reply passed its check.
-struct LoginGrant {
-    std::string mbr_has_open;
-    std::string token;
-    std::string invalid_time;
-    std::optional<std::string> mac_key; // decrypted; none when missing, empty or that failed
-    std::optional<std::string> secret_key;
-    std::optional<std::string> pin_key;
-    std::vector<GateInfo> gates;
-};
 
 // A failed sign-in must never read as the last good one: the caller judges it by the
 // result code alone.
@@ -128,56 +118,6 @@ bool reply_verifies(const GatewayClient& client, const ReplyLocals& reply, bool 
     return rsa_verify_file(sign_string, signature, client.public_key_path) == 1;
 }
 
-} // namespace
-
-std::optional<std::string> GatewayClient::take_key_field(const Json::Value& reply, const char* name,
-                                                         const std::string& sign_type) const {
-    const std::string text = json_string_or_empty(reply, name);
-    std::string value;
-    if (sign_type == "YES") {
-        if (!rsa_decrypt_file(text, private_key_path, value)) {
-            return std::nullopt;
-        }
-    } else {
-        value = utf8_to_gbk(text);
-    }
-    // A key is a text: the raw block holds it followed by zero bytes.
-    const size_t zero = value.find('\0');
-    if (zero != std::string::npos) {
-        value.resize(zero);
-    }
-    return value;
-}
-
-namespace {
-
-// A key the reply left out, sent empty or whose block decrypts to nothing counts as one
-// that does not decrypt: kept empty, it would MAC with nothing and encrypt under zero bytes.
-std::optional<std::string> take_key(const GatewayClient& client, const ReplyLocals& locals,
-                                    const char* name, const std::string& sign_type) {
-    std::optional<std::string> key = client.take_key_field(locals.json(), name, sign_type);
-    if (key && key->empty()) {
-        return std::nullopt;
-    }
-    return key;
-}
-
-LoginGrant read_grant(const GatewayClient& client, const ReplyLocals& locals) {
-    LoginGrant grant;
-    const std::string reply_sign_type = locals.get("signType");
-    grant.mbr_has_open = locals.get("mbrHasOpen");
-    grant.token = locals.get("token");
-    grant.invalid_time = locals.get("invalidTime");
-    grant.mac_key = take_key(client, locals, "macKey", reply_sign_type);
-    grant.secret_key = take_key(client, locals, "secretKey", reply_sign_type);
-    grant.pin_key = take_key(client, locals, "pinKey", reply_sign_type);
-    std::string gate_type_map;
-    if (json_string_member(locals.json(), "gateTypeMap", gate_type_map)) {
-        grant.gates = parse_gate_type_map(gate_type_map);
-    }
-    return grant;
-}
-
 // The client's fields, then the reply record with its result code last, then the list.
 void store_grant(GatewayClient& client, LoginGrant& grant, const ReplyLocals& locals,
                  LoginReply* reply) {
@@ -224,7 +164,7 @@ int sign_in(GatewayClient& client, const LoginRequest& request, LoginReply* repl
     const bool code_is_success = code_is_text && result_code == "0000";
     LoginGrant grant;
     if (code_is_success) {
-        grant = read_grant(client, locals);
+        grant = read_login_grant(client, locals);
     }
 
     if (client.config.sign_type == "YES" &&
@@ -237,7 +177,7 @@ int sign_in(GatewayClient& client, const LoginRequest& request, LoginReply* repl
         reply->result_desc = locals.get("resultDesc");
         return 1;
     }
-    if (!grant.mac_key || !grant.secret_key || !grant.pin_key) {
+    if (!grant.has_all_keys()) {
         // A sign-in that does not yield all three keys has failed.
         write_log(gbk_text("签到失败:密钥解密失败"), kError);
         return fail_sign_in(reply);
