@@ -2,12 +2,12 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/crypto.h"
 #include "gateway/envelope.h"
 #include "gateway/gate_list.h"
 #include "gateway/gateway_client.h"
 #include "gateway/json_text.h"
+#include "platform/platform.h"
 
 std::optional<std::string> GatewayClient::take_key_field(const Json::Value& reply, const char* name,
                                                          const std::string& sign_type) const {

@@ -2,8 +2,8 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/json_text.h"
+#include "platform/platform.h"
 
 std::vector<ChnlInfo> parse_channel_list(const std::string& chnl_info_list) {
     std::vector<ChnlInfo> list;

@@ -25,6 +25,7 @@
 #include "gateway/logger.h"
 #include "gateway/login_grant.h"
 #include "platform/files.h"
+#include "platform/program_paths.h"
 
 namespace {
 
