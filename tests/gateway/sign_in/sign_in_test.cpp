@@ -2,6 +2,7 @@
 // request, the checked reply, the keys, the gateway list, the logo cache, and every way a
 // sign-in can fail.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "gateway/digest.h"
 #include "gateway/gateway_client.h"
 #include "gateway/logger.h"
+#include "gateway/logo_cache.h"
 #include "gateway/records/login.h"
 #include "platform/codepage.h"
 #include "tests/fakes/gateway/fake_gateway.h"
@@ -483,6 +485,40 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  false}),
     [](const ::testing::TestParamInfo<LogoCase>& info) { return info.param.name; });
+
+// All downloads of one refresh share one time limit: slow logos cannot hold the sign-in
+// (and the cashier, who cannot close its wait) for their number times the limit. What is
+// not fetched in time waits for the next sign-in, so the logo list is not written.
+TEST_F(SignInTest, LogoDownloadsShareOneTimeLimit) {
+    constexpr long kLimitMs = 3000;
+    constexpr int kDelayMs = 1500;
+    std::vector<GateInfo> gates;
+    for (const char* id : {"0001", "0002", "0003", "0004", "0005"}) {
+        gates.push_back({id, "G", server_.logo_url(id, true), "", "1"});
+    }
+    server_.set_logo_fault("*", LogoFault::kDelay, -1, kDelayMs);
+
+    const auto start = std::chrono::steady_clock::now();
+    refresh_logo_cache(gates, kLimitMs);
+    const long took_ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - start)
+                                               .count());
+    // Each download alone would be within the limit; five of them are not.
+    EXPECT_LT(took_ms, kLimitMs + 2500);
+    const std::vector<std::string> fetched = ProgramFolder::files_in("pic");
+    EXPECT_LT(fetched.size(), gates.size());
+    EXPECT_EQ(std::count(fetched.begin(), fetched.end(), "logo.tmp"), 0);
+    EXPECT_LT(server_.logo_requests().size(), gates.size());
+    EXPECT_TRUE(contains(ProgramFolder::log_text(), "pictures left for the next sign-in"))
+        << ProgramFolder::log_text();
+
+    // The next refresh, with a quick server, fetches them all and records the list.
+    server_.set_logo_fault("*", LogoFault::kOk);
+    refresh_logo_cache(gates, kLimitMs);
+    EXPECT_EQ(ProgramFolder::files_in("pic"),
+              (std::vector<std::string>{"0001.jpg", "0002.jpg", "0003.jpg", "0004.jpg",
+                                        "0005.jpg", "logo.tmp"}));
+}
 
 // An empty gateway list empties the folder and writes an empty list, every time.
 TEST_F(SignInTest, EmptyGatewayListEmptiesThePictures) {
