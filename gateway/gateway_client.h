@@ -56,6 +56,11 @@ struct ClientConfig {
     std::string device_type;
     std::string sign_type; // exactly "YES" switches on field encryption and reply checks
     std::string server_url;
+    // "ca_file", second file, optional: the CA certificates HTTPS trusts in place of the
+    // system's store (for a server with a certificate of its own issuer, such as the local
+    // test servers); a path relative to the program folder or absolute, stored as the
+    // resolved path; empty: the system's store.
+    std::string ca_file;
 };
 
 class GatewayClient {

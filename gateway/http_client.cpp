@@ -55,13 +55,12 @@ long env_milliseconds(const char* name, long fallback) {
     return (*end == '\0' && value > 0) ? value : fallback;
 }
 
-// Read at each transfer, so a test can point one fixture at its own server; nothing in
-// the programs changes the environment while they run.
-Settings settings() {
+// The time-outs are read at each transfer, so a test can shorten them for one case;
+// nothing in the programs changes the environment while they run. The trusted CA file
+// never comes from the environment: it is the caller's, from the configuration files.
+Settings settings(const std::string& ca_file) {
     Settings r;
-    if (const char* ca = std::getenv("VEMTORA_CA_FILE")) {
-        r.ca_file = ca;
-    }
+    r.ca_file = ca_file;
     r.connect_ms = env_milliseconds("VEMTORA_HTTP_CONNECT_TIMEOUT_MS", kDefaultConnectMs);
     r.total_ms = env_milliseconds("VEMTORA_HTTP_TIMEOUT_MS", kDefaultTotalMs);
     r.download_ms = env_milliseconds("VEMTORA_DOWNLOAD_TIMEOUT_MS", kDefaultDownloadMs);
@@ -74,17 +73,25 @@ bool curl_ready() {
     return ready;
 }
 
-bool is_http_url(const std::string& url) {
+// "http" or "https" for a URL of those schemes, else "".
+std::string http_scheme(const std::string& url) {
     CurlUrlPtr parsed(curl_url());
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-        return false;
+        return std::string();
     }
     char* scheme = nullptr;
     if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
-        return false;
+        return std::string();
     }
     CurlStringPtr owned(scheme);
-    return strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0;
+    if (strcasecmp(scheme, "http") == 0) {
+        return "http";
+    }
+    return strcasecmp(scheme, "https") == 0 ? "https" : std::string();
+}
+
+bool is_http_url(const std::string& url) {
+    return !http_scheme(url).empty();
 }
 
 void report(CURLcode code, const std::string& text) {
@@ -159,7 +166,8 @@ int perform(CURL* curl, const Sink& sink, const char* error_buffer) {
 
 } // namespace
 
-HttpClient::HttpClient(std::string agent) : agent_(std::move(agent)) {}
+HttpClient::HttpClient(std::string agent, std::string ca_file)
+    : agent_(std::move(agent)), ca_file_(std::move(ca_file)) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -211,7 +219,7 @@ int HttpClient::request_bytes(const std::string& verb, const std::string& url,
         headers.reset(list);
     }
 
-    const Settings s = settings();
+    const Settings s = settings(ca_file_);
     if (!set_common(curl.get(), url, agent_, s, s.total_ms, sink, error_buffer) ||
         curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get()) != CURLE_OK) {
         report(CURLE_BAD_FUNCTION_ARGUMENT, error_buffer);
@@ -237,8 +245,9 @@ int HttpClient::request_bytes(const std::string& verb, const std::string& url,
 }
 
 int download_to_file(const std::string& url, const std::string& path, size_t max_bytes,
-                     long time_limit_ms) {
-    if (!is_http_url(url)) {
+                     long time_limit_ms, const std::string& ca_file) {
+    const std::string scheme = http_scheme(url);
+    if (scheme.empty()) {
         return kHttpFailed;
     }
     CurlPtr curl(curl_ready() ? curl_easy_init() : nullptr);
@@ -255,13 +264,15 @@ int download_to_file(const std::string& url, const std::string& path, size_t max
     sink.file = &file;
     sink.cap = max_bytes;
     char error_buffer[CURL_ERROR_SIZE] = "";
-    const Settings s = settings();
+    const Settings s = settings(ca_file);
     const long total_ms =
         time_limit_ms > 0 && time_limit_ms < s.download_ms ? time_limit_ms : s.download_ms;
     if (!set_common(curl.get(), url, "client", s, total_ms, sink, error_buffer) ||
         curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
         curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, kMaxRedirects) != CURLE_OK ||
-        curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK ||
+        // A download that began over https never goes on in the clear.
+        curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR,
+                         scheme == "https" ? "https" : "http,https") != CURLE_OK ||
         curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L) != CURLE_OK) {
         report(CURLE_BAD_FUNCTION_ARGUMENT, error_buffer);
         return kHttpFailed;

@@ -62,7 +62,8 @@ bool is_plain_gate_id(const std::string& gate_id) {
            gate_id.find("..") == std::string::npos;
 }
 
-void refresh_logo_cache(const std::vector<GateInfo>& gates, long time_limit_ms) {
+void refresh_logo_cache(const std::vector<GateInfo>& gates, const std::string& ca_file,
+                        long time_limit_ms) {
     const std::string list = logo_list_of(gates);
     if (logo_list_unchanged(list) == 1) {
         write_log("No Update for logos", kLogInfo);
@@ -89,7 +90,7 @@ void refresh_logo_cache(const std::vector<GateInfo>& gates, long time_limit_ms) 
             continue;
         }
         const std::string path = logo_folder() + "/" + gate.gate_id + ".jpg";
-        if (download_to_file(gate.gate_logo, path, kLogoCap, remaining_ms) != kHttpOk) {
+        if (download_to_file(gate.gate_logo, path, kLogoCap, remaining_ms, ca_file) != kHttpOk) {
             write_log("Fail to download picture file: " + path, kLogError);
             every_download_succeeded = false;
         }

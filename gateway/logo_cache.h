@@ -39,6 +39,6 @@ bool is_plain_gate_id(const std::string& gate_id);
 // downloads together stop at time_limit_ms; the pictures not fetched by then are left for
 // the next sign-in. The logo list file is written only when every download succeeded, so
 // a failure is retried at the next sign-in. A gate id that cannot stand as a plain file
-// name gets no picture.
-void refresh_logo_cache(const std::vector<GateInfo>& gates,
+// name gets no picture. ca_file: the CA file HTTPS trusts, empty for the system's store.
+void refresh_logo_cache(const std::vector<GateInfo>& gates, const std::string& ca_file,
                         long time_limit_ms = kLogoTimeLimitMs);

@@ -70,7 +70,7 @@ bool sign_request(const GatewayClient& client, Json::Value& body) {
 // with an empty reply text. 1 with the reply bytes (UTF-8), else 0.
 int post_request(const GatewayClient& client, const Json::Value& body, std::string& reply_bytes) {
     const std::string text = json_styled_write(body);
-    HttpClient http("client");
+    HttpClient http("client", client.config.ca_file);
     write_log(kSendLabel + envelope_mask_text(text), kLogInfo);
     const int result = http.post_bytes(client.config.server_url + kPath, text, reply_bytes);
     if (result != kHttpOk) {
@@ -180,7 +180,7 @@ int sign_in(GatewayClient& client, const LoginRequest& request, LoginReply* repl
         return fail_sign_in(reply);
     }
     store_grant(client, grant, locals, reply);
-    refresh_logo_cache(g_gateList);
+    refresh_logo_cache(g_gateList, client.config.ca_file);
     return 1;
 }
 

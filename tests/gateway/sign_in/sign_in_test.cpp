@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,7 +51,6 @@ class SignInTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ProgramFolder::reset();
-        setenv("VEMTORA_CA_FILE", server_.ca_file().c_str(), 1);
         setenv("VEMTORA_HTTP_CONNECT_TIMEOUT_MS", "10000", 1);
         setenv("VEMTORA_HTTP_TIMEOUT_MS", "15000", 1);
         setenv("VEMTORA_DOWNLOAD_TIMEOUT_MS", "15000", 1);
@@ -65,13 +65,19 @@ protected:
         request_.config_dir = "never sent";
     }
 
+    // The test server's CA trusted through the setting, as an installation names it.
     void configure(const std::string& sign_type, const std::string& server_url) {
+        configure_with(sign_type, server_url, "ca_file=" + server_.ca_file());
+    }
+
+    void configure_with(const std::string& sign_type, const std::string& server_url,
+                        const std::string& ca_line) {
         ProgramFolder::write("vemtora_config.ini",
                              std::string("mer_id=") + kMerId + "\npublic_key=server_pub.pem\n");
         ProgramFolder::write("serviceconfig.ini", "product_id=P01\nversion_id=1.0.0\n"
                                                   "device_type=02\nsign_type=" +
                                                       sign_type + "\nserver_url=" + server_url +
-                                                      "\n");
+                                                      "\n" + ca_line + "\n");
         ASSERT_EQ(client_.load_config("vemtora_config.ini", "serviceconfig.ini"), 1);
         ASSERT_TRUE(client_.check_merchant_key_file(kMerId));
     }
@@ -355,6 +361,24 @@ TEST_F(SignInTest, UnreachableServerFailsAtOnce) {
     EXPECT_EQ(g_gateList.size(), 3u);
 }
 
+// The server's certificate is trusted through the "ca_file" setting alone (relative to the
+// program folder or absolute); without it only the system's store counts, whatever the
+// environment says.
+TEST_F(SignInTest, TrustedCertificatesComeFromTheSetting) {
+    std::filesystem::copy_file(server_.ca_file(), ProgramFolder::path("test_ca.pem"));
+    configure_with("YES", server_.https_url(), "ca_file=test_ca.pem");
+    ASSERT_EQ(sign_in(), 1);
+    EXPECT_EQ(client_.config.ca_file, ProgramFolder::path("test_ca.pem"));
+
+    setenv("VEMTORA_CA_FILE", server_.ca_file().c_str(), 1);
+    configure_with("YES", server_.https_url(), "");
+    EXPECT_EQ(client_.config.ca_file, "");
+    EXPECT_EQ(sign_in(), 0);
+    unsetenv("VEMTORA_CA_FILE");
+    EXPECT_EQ(g_loginResp.result_code, "");
+    EXPECT_EQ(server_.requests("/user_login").size(), 1u);
+}
+
 TEST_F(SignInTest, UnsignableRequestIsNotSent) {
     ProgramFolder::write(std::string(kMerId) + "_pri.pem", "no key here");
     g_loginResp.result_code = "0000"; // as an earlier sign-in may have left it
@@ -499,7 +523,7 @@ TEST_F(SignInTest, LogoDownloadsShareOneTimeLimit) {
     server_.set_logo_fault("*", LogoFault::kDelay, -1, kDelayMs);
 
     const auto start = std::chrono::steady_clock::now();
-    refresh_logo_cache(gates, kLimitMs);
+    refresh_logo_cache(gates, server_.ca_file(), kLimitMs);
     const long took_ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::steady_clock::now() - start)
                                                .count());
@@ -514,7 +538,7 @@ TEST_F(SignInTest, LogoDownloadsShareOneTimeLimit) {
 
     // The next refresh, with a quick server, fetches them all and records the list.
     server_.set_logo_fault("*", LogoFault::kOk);
-    refresh_logo_cache(gates, kLimitMs);
+    refresh_logo_cache(gates, server_.ca_file(), kLimitMs);
     EXPECT_EQ(ProgramFolder::files_in("pic"),
               (std::vector<std::string>{"0001.jpg", "0002.jpg", "0003.jpg", "0004.jpg",
                                         "0005.jpg", "logo.tmp"}));
