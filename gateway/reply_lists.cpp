@@ -3,7 +3,30 @@
 #include <json/value.h>
 
 #include "gateway/json_text.h"
+#include "gateway/reply_table.h"
 #include "platform/platform.h"
+
+namespace {
+
+// A null element, or one that is no object, gives a record of empty texts.
+const std::vector<ListRow<ChnlInfo>> kChannelRows = {
+    {"chnlSeq", &ChnlInfo::chnl_seq, false},
+    {"payResultDesc", &ChnlInfo::pay_result_desc, false},
+    {"payStat", &ChnlInfo::pay_stat, false},
+    {"payAmt", &ChnlInfo::pay_amt, false},
+    {"chnlId", &ChnlInfo::chnl_id, false},
+    {"paySeq", &ChnlInfo::pay_seq, false},
+    {"payDate", &ChnlInfo::pay_date, false},
+    {"chnlDate", &ChnlInfo::chnl_date, false},
+};
+
+// An entry without both texts names no terminal.
+const std::vector<ListRow<TermInfo>> kTermRows = {
+    {"pushUserId", &TermInfo::push_user_id, true},
+    {"mobile", &TermInfo::mobile, true},
+};
+
+} // namespace
 
 std::vector<ChnlInfo> parse_channel_list(const std::string& chnl_info_list) {
     std::vector<ChnlInfo> list;
@@ -13,14 +36,7 @@ std::vector<ChnlInfo> parse_channel_list(const std::string& chnl_info_list) {
     }
     for (const Json::Value& element : parsed) {
         ChnlInfo info;
-        info.chnl_seq = json_string_or_empty(element, "chnlSeq");
-        info.pay_result_desc = utf8_to_gbk(json_string_or_empty(element, "payResultDesc"));
-        info.pay_stat = json_string_or_empty(element, "payStat");
-        info.pay_amt = json_string_or_empty(element, "payAmt");
-        info.chnl_id = json_string_or_empty(element, "chnlId");
-        info.pay_seq = json_string_or_empty(element, "paySeq");
-        info.pay_date = json_string_or_empty(element, "payDate");
-        info.chnl_date = json_string_or_empty(element, "chnlDate");
+        read_list_entry(element, kChannelRows, info);
         list.push_back(std::move(info));
     }
     return list;
@@ -33,11 +49,9 @@ bool parse_term_list(const std::string& term_list, std::vector<TermInfo>& entrie
     }
     for (const Json::Value& element : parsed) {
         TermInfo info;
-        if (json_string_member(element, "pushUserId", info.push_user_id) &&
-            json_string_member(element, "mobile", info.mobile)) {
+        if (read_list_entry(element, kTermRows, info)) {
             entries.push_back(std::move(info));
         }
-        // else: an entry without both texts names no terminal; skipped.
     }
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The lists that arrive inside a reply as a text that itself holds a JSON array: the order
 // query's "chnlInfoList" and the terminal list's "termList" (the sign-in's "gateTypeMap" is
-// read by gate_list.h). Both read UTF-8 texts as received and never throw.
+// read by gate_list.h). Both read UTF-8 texts as received, store every text in the local
+// code page, and never throw.
 
 #include <string>
 #include <vector>
