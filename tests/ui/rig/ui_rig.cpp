@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
@@ -304,6 +305,18 @@ void UiTest::SetUp() {
     remember_test(::testing::UnitTest::GetInstance()->current_test_info());
     ASSERT_TRUE(ensure_ui());
     ASSERT_TRUE(on_registered_screen());
+}
+
+void TemplateTest::SetUp() {
+    UiTest::SetUp();
+    // By text: the fixtures of one file share theirs, and each text is added once.
+    static std::map<const char*, std::string> errors;
+    auto [known, first] = errors.try_emplace(templates_);
+    if (first && !platform::ui::add_dialog_templates(templates_, known->second) &&
+        known->second.empty()) {
+        known->second = "the templates do not read";
+    }
+    ASSERT_TRUE(known->second.empty()) << known->second;
 }
 
 void UiTest::TearDown() {
