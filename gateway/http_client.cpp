@@ -228,11 +228,15 @@ int HttpClient::request_bytes(const std::string& verb, const std::string& url,
 }
 
 int download_to_file(const std::string& url, const std::string& path, size_t max_bytes,
-                     long time_limit_ms, const std::string& ca_file) {
+                     long time_limit_ms, Redirects redirects, const std::string& ca_file) {
     const std::string scheme = http_scheme(url);
     if (scheme.empty()) {
         return kHttpFailed;
     }
+    // A download that began over https never goes on in the clear.
+    const std::string redirect_schemes =
+        redirects == Redirects::kSameScheme || scheme == "https" ? scheme
+                                                                 : std::string("http,https");
     CurlEasyPtr curl(curl_ready() ? curl_easy_init() : nullptr);
     if (!curl) {
         report(CURLE_FAILED_INIT, "no transfer handle");
@@ -253,9 +257,8 @@ int download_to_file(const std::string& url, const std::string& path, size_t max
     if (!set_common(curl.get(), url, "client", s, total_ms, sink, error_buffer) ||
         curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
         curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, kMaxRedirects) != CURLE_OK ||
-        // A download that began over https never goes on in the clear.
-        curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR,
-                         scheme == "https" ? "https" : "http,https") != CURLE_OK ||
+        curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, redirect_schemes.c_str()) !=
+            CURLE_OK ||
         curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L) != CURLE_OK) {
         report(CURLE_BAD_FUNCTION_ARGUMENT, error_buffer);
         return kHttpFailed;

@@ -90,7 +90,8 @@ void refresh_logo_cache(const std::vector<GateInfo>& gates, const std::string& c
             continue;
         }
         const std::string path = logo_folder() + "/" + gate.gate_id + ".jpg";
-        if (download_to_file(gate.gate_logo, path, kLogoCap, remaining_ms, ca_file) != kHttpOk) {
+        if (download_to_file(gate.gate_logo, path, kLogoCap, remaining_ms,
+                             Redirects::kHttpOrHttps, ca_file) != kHttpOk) {
             write_log("Fail to download picture file: " + path, kLogError);
             every_download_succeeded = false;
         }

@@ -349,7 +349,7 @@ TEST_F(EnvelopeServer, RedirectsNeverLeaveHttps) {
         ScratchDir dir;
         testing::internal::CaptureStderr();
         EXPECT_EQ(download_to_file(server().logo_url("0001", row.https), dir.file("0001.jpg"),
-                                   kDownloadCap, 0, server().ca_file()),
+                                   kDownloadCap, 0, Redirects::kHttpOrHttps, server().ca_file()),
                   row.result);
         testing::internal::GetCapturedStderr();
         const bool followed = server().logo_requests().size() == 2;
@@ -455,7 +455,7 @@ TEST_F(EnvelopeServer, LogoDownloadsWholeOrNotAtAll) {
     ASSERT_EQ(download_to_file(server().logo_url("0001"), target), kHttpOk);
     EXPECT_EQ(read_bytes(target), fakegw::FakeGateway::logo_bytes("0001.jpg"));
     ASSERT_EQ(download_to_file(server().logo_url("0002", true), dir.file("0002.jpg"), kDownloadCap,
-                               0, server().ca_file()),
+                               0, Redirects::kHttpOrHttps, server().ca_file()),
               kHttpOk);
     EXPECT_EQ(read_bytes(dir.file("0002.jpg")), fakegw::FakeGateway::logo_bytes("0002.jpg"));
 
