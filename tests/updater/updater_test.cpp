@@ -183,7 +183,7 @@ protected:
     Texts program_files() const {
         Texts out;
         for (const std::string& name : names_in(folder_.path())) {
-            if (name != "vemtora_config.ini" && name != "Log") {
+            if (name != "vemtora_config.ini" && name != "serviceconfig.ini" && name != "Log") {
                 out.push_back(name);
             }
         }
