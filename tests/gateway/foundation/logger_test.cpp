@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
+#include <sys/stat.h>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/owners/file.h"
@@ -134,4 +136,179 @@ TEST_F(ProbeFolder, LogFileThatCannotBeOpenedGivesZero) {
     ASSERT_TRUE(platform::make_dir(dir_ + "/Log"));
     ASSERT_TRUE(platform::make_dir(dir_ + "/Log/" + today() + "_vemtora.log"));
     EXPECT_EQ(run("'" + dir_ + "/probe' hello VEMTORA_LOG_INFO"), dir_ + "\n0\n");
+}
+
+// A line longer than the cap is cut there with the marker and the number of bytes cut, so a
+// huge request cannot grow the log by megabytes; the cut never halves a double-byte
+// character. A line at the cap is written whole.
+TEST_F(ProbeFolder, LongLineIsCutWithAMarker) {
+    const std::string prefix = "2026-12-21 22:00:00:  VEMTORA_LOG_INFO ";
+    const size_t room = kLogLineCap - prefix.size();
+    const size_t ascii = (room - 1) % 2 == 0 ? 2 : 1; // lead bytes at ascii, ascii + 2, ...
+    struct Row {
+        const char* name;
+        std::string message;
+        std::string kept; // the message part written before the marker, or all of it
+        bool cut;
+    } rows[] = {
+        {"at the cap", std::string(room, 'a'), std::string(room, 'a'), false},
+        {"one byte over", std::string(room + 1, 'b'), std::string(room, 'b'), true},
+        {"far over", std::string(100000, 'c'), std::string(room, 'c'), true},
+        // "中" in GBK is D6 D0; the ASCII bytes first put a lead byte on the last place.
+        {"double-byte character at the cut", std::string(ascii, 'x') + [] {
+             std::string s;
+             for (int i = 0; i < 40000; ++i) {
+                 s += "\xd6\xd0";
+             }
+             return s;
+         }(),
+         "", true},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(std::system(("rm -rf '" + dir_ + "/Log'").c_str()), 0);
+        ASSERT_EQ(run("'" + dir_ + "/probe' '" + row.message + "' VEMTORA_LOG_INFO"),
+                  dir_ + "\n1\n");
+        const std::string content = read_all(dir_ + "/Log/" + today() + "_vemtora.log");
+        ASSERT_GT(content.size(), prefix.size());
+        const std::string line = content.substr(prefix.size());
+        const size_t marker = line.find(kLogCutMarker);
+        EXPECT_EQ(marker != std::string::npos, row.cut);
+        if (!row.cut) {
+            EXPECT_EQ(line, row.message + "\r\n");
+            continue;
+        }
+        const std::string kept = line.substr(0, marker);
+        if (!row.kept.empty()) {
+            EXPECT_EQ(kept, row.kept);
+        } else {
+            EXPECT_EQ(kept.size(), room - 1); // the lead byte that would be last is not kept
+            EXPECT_EQ((kept.size() - ascii) % 2, 0u);
+        }
+        EXPECT_EQ(line.substr(marker),
+                  kLogCutMarker + std::to_string(row.message.size() - kept.size()) +
+                      " bytes]\r\n");
+        EXPECT_LE(content.size(), kLogLineCap + 64);
+    }
+}
+
+// The log holds requests and replies: its folder and files are readable by owner and group
+// only, whatever the umask, and a folder or file an older version left open is closed.
+TEST_F(ProbeFolder, LogFolderAndFileAreClosedToOthers) {
+    const std::string file = dir_ + "/Log/" + today() + "_vemtora.log";
+    auto mode_of = [](const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 07777u;
+    };
+    ASSERT_EQ(run("umask 000; '" + dir_ + "/probe' hello VEMTORA_LOG_INFO"), dir_ + "\n1\n");
+    EXPECT_EQ(mode_of(dir_ + "/Log"), 0750u);
+    EXPECT_EQ(mode_of(file), 0640u);
+
+    ASSERT_EQ(chmod((dir_ + "/Log").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(run("'" + dir_ + "/probe' again VEMTORA_LOG_INFO"), dir_ + "\n1\n");
+    EXPECT_EQ(mode_of(dir_ + "/Log") & 0007, 0u);
+    EXPECT_EQ(mode_of(file) & 0007, 0u);
+}
+
+namespace {
+
+// The messages of the lines in a log file, in order ("" for a line that is not whole).
+std::vector<std::string> messages_in(const std::string& file) {
+    std::vector<std::string> messages;
+    const std::string content = read_all(file);
+    const std::regex whole("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}:  INFO (.*)");
+    size_t from = 0;
+    for (size_t end; (end = content.find("\r\n", from)) != std::string::npos; from = end + 2) {
+        const std::string line = content.substr(from, end - from);
+        std::smatch m;
+        messages.push_back(std::regex_match(line, m, whole) ? m[1].str() : "");
+    }
+    if (from < content.size()) {
+        messages.push_back("");  // a torn last line
+    }
+    return messages;
+}
+
+struct KeptFileCase {
+    const char* name;
+    std::vector<std::string> steps;     // log_probe --steps
+    std::vector<std::string> today;     // the messages today's file holds afterwards
+    std::vector<std::string> moved;     // and the file moved away ("moved.log"), if any
+};
+
+// Case names in test output.
+void PrintTo(const KeptFileCase& row, std::ostream* out) { *out << row.name; }
+
+class KeptDayFile : public ProbeFolder, public ::testing::WithParamInterface<KeptFileCase> {
+protected:
+    // Runs the probe's steps; its output, one result a line.
+    std::string steps(const std::vector<std::string>& steps) {
+        std::string command = "'" + dir_ + "/probe' --steps";
+        for (const std::string& step : steps) {
+            command += " '" + step + "'";
+        }
+        return run(command);
+    }
+};
+
+} // namespace
+
+// The day's file stays open between lines, and still every line lands in the file that is at
+// the day's path when it is written. In a program folder of its own, since these remove and
+// move what they write.
+TEST_P(KeptDayFile, EveryLineLandsInTheFileAtTheDaysPath) {
+    const KeptFileCase& row = GetParam();
+    const std::string out = steps(row.steps);
+    EXPECT_EQ(out.find('0'), std::string::npos) << "a line was lost: " << out;
+    EXPECT_EQ(messages_in(dir_ + "/Log/" + today() + "_vemtora.log"), row.today);
+    if (!row.moved.empty()) {
+        EXPECT_EQ(messages_in(dir_ + "/Log/moved.log"), row.moved);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptDayFile,
+    ::testing::Values(
+        KeptFileCase{"LinesFollowEachOther", {"log:a", "log:b", "log:c"}, {"a", "b", "c"}, {}},
+        KeptFileCase{"FileDeletedBetweenLinesIsMadeAgain", {"log:a", "rm-file", "log:b"}, {"b"},
+                     {}},
+        KeptFileCase{"FolderRemovedWhileRunningIsMadeAgain",
+                     {"log:a", "rm-dir", "log:b", "log:c"}, {"b", "c"}, {}},
+        KeptFileCase{"FileMovedAwayKeepsItsLines", {"log:a", "mv-file:moved.log", "log:b"},
+                     {"b"}, {"a"}}),
+    [](const ::testing::TestParamInfo<KeptFileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProbeFolder, ANewDayStartsANewFile) {
+    // 26 hours apart: the clock is read again for every line, so the date changes between
+    // these two as it does at midnight.
+    const std::string out = run("'" + dir_ + "/probe' --steps tz:AAA12 name log:yesterday"
+                                " tz:BBB-14 name log:today");
+    std::istringstream lines(out);
+    std::string first, first_result, second, second_result;
+    std::getline(lines, first);
+    std::getline(lines, first_result);
+    std::getline(lines, second);
+    std::getline(lines, second_result);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(first_result + second_result, "11");
+    EXPECT_EQ(messages_in(dir_ + "/Log/" + first), std::vector<std::string>{"yesterday"});
+    EXPECT_EQ(messages_in(dir_ + "/Log/" + second), std::vector<std::string>{"today"});
+}
+
+TEST_F(ProbeFolder, ThreadsWriteWholeLinesAlsoAcrossANewFile) {
+    const std::string out = run("'" + dir_ + "/probe' --steps threads:4:400 rm-file threads:4:400");
+    EXPECT_EQ(out, "1600\n1600\n");
+    std::map<char, int> seen;
+    for (const std::string& message : messages_in(dir_ + "/Log/" + today() + "_vemtora.log")) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(message, m, std::regex("([a-d])-(\\d+)-([a-d]{40})")))
+            << "torn line: " << message;
+        const char who = m[1].str()[0];
+        EXPECT_EQ(m[3].str(), std::string(40, who));
+        EXPECT_EQ(std::stoi(m[2].str()), seen[who]++) << "lost or reordered line";
+    }
+    for (char who : {'a', 'b', 'c', 'd'}) {
+        EXPECT_EQ(seen[who], 400) << who;
+    }
 }
