@@ -43,8 +43,9 @@ struct ProgramFolder {
 
 class Screen {
 public:
-    explicit Screen(bool small) {
-        ok_ = ui_rig::start_x_server(small ? 1000 : 1280, small ? 700 : 800, display_, error_);
+    explicit Screen(bool small) : Screen(small ? 1000 : 1280, small ? 700 : 800) {}
+    Screen(int width, int height) {
+        ok_ = ui_rig::start_x_server(width, height, display_, error_);
     }
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
@@ -119,6 +120,52 @@ TEST(AssistantProgram, LogsInByAccountShowsTheMainDialogAndEndsOnEsc) {
     EXPECT_NE(log.find(assist_test::gbk("启动助手程序")), std::string::npos) << log;
     EXPECT_NE(log.find(assist_test::gbk("退出助手程序")), std::string::npos) << log;
     EXPECT_EQ(log.find(service.client_key()), std::string::npos);
+}
+
+struct WidthRow {
+    int width;
+    const char* size; // the main window's size in pixels: its template at 2 pixels a unit
+};
+
+// The screen's width chooses the main dialog: the large one from 1024 pixels on.
+TEST(AssistantProgram, TheScreenWidthChoosesTheMainDialog) {
+    for (const WidthRow& row : {WidthRow{1024, "1000x700"}, WidthRow{1023, "720x540"}}) {
+        SCOPED_TRACE(row.width);
+        fakeassist::FakeAssistant service;
+        service.push("loginByAcc", {Answer().set("resultCode", "0000").set("merId", "M0001")});
+        ProgramFolder installation(service);
+        Screen screen(row.width, 768);
+        ASSERT_TRUE(screen.ok()) << screen.error();
+        std::string output;
+        int status = -2;
+        std::thread run([&] {
+            status = ui_rig::run_program(installation.program, {},
+                                         {"DISPLAY=" + screen.display()}, 60000, output);
+        });
+        std::string login = screen.next_window("");
+        ASSERT_FALSE(login.empty());
+        std::string id = login.substr(0, login.find('\n'));
+        screen.xdotool({"windowfocus", "--sync", id});
+        screen.xdotool({"type", "--delay", "20", "cashier01"});
+        screen.xdotool({"key", "Tab"});
+        screen.xdotool({"type", "--delay", "20", "pw"});
+        screen.xdotool({"key", "Return"});
+        std::string main_window = screen.next_window(login);
+        ASSERT_FALSE(main_window.empty());
+        std::string main_id = main_window.substr(0, main_window.find('\n'));
+        std::string geometry = screen.xdotool({"getwindowgeometry", main_id});
+        EXPECT_NE(geometry.find(std::string("Geometry: ") + row.size), std::string::npos)
+            << geometry;
+        for (int attempt = 0; attempt < 5 && screen.visible_windows() == main_window; ++attempt) {
+            screen.xdotool({"windowfocus", "--sync", main_id});
+            screen.xdotool({"key", "Escape"});
+            for (int i = 0; i < 40 && screen.visible_windows() == main_window; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        run.join();
+        EXPECT_EQ(status, 0) << output;
+    }
 }
 
 TEST(AssistantProgram, WithoutADisplayItEndsWithALogLine) {
