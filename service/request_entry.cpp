@@ -11,6 +11,7 @@
 #include "gateway/logger.h"
 #include "gateway/records/pay.h"
 #include "gateway/records/query.h"
+#include "service/entry_guard.h"
 #include "service/library_interface.h"
 
 namespace {
@@ -88,12 +89,17 @@ bool pay_ended_paid() {
 }
 
 int run_request(const std::string& request) {
+    EntryScope entry("vemtora_request");
+    if (!entry.admitted()) {
+        return 1;
+    }
     write_log("Get vemtora_request request:" + request, "VEMTORA_LOG_INFO");
     DecodedRequest decoded;
     if (decode_request(request, decoded) != kRequestDecoded) {
         return 1;
     }
     const Operation* op = find_operation(decoded.operation_code);
+    entry.allow_dispatched_entry();
     op->call(decoded.arguments);
     if (decoded.operation_code != "00") {
         return 0;
