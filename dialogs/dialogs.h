@@ -4,6 +4,10 @@
 
 #include "dialogs/dlg_failure.h"
 #include "dialogs/dlg_general_failure.h"
+#include "dialogs/dlg_login_wait.h"
+#include "dialogs/gif_ctrl.h"
+#include "dialogs/gif_frames.h"
+#include "dialogs/library_windows.h"
 #include "dialogs/message_boxes.h"
 #include "dialogs/skin.h"
 #include "dialogs/skin_button.h"

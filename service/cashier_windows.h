@@ -29,12 +29,14 @@ public:
     // The sign-in wait dialog (large or small layout), modal; returns once it ended (its end
     // code), or kWindowFailed at once when it cannot be shown.
     virtual int run_login_wait(bool large) = 0;
-    // The main cashier dialog, modal; returns once it was destroyed and has answered. When
-    // it cannot be shown, returns kWindowFailed without having answered.
+    // The main cashier dialog, modal; returns once it was destroyed and has answered. When it
+    // cannot be shown it answers as a dialog ended at once would, and returns kWindowFailed.
     virtual int run_channel_dialog(bool large) = 0;
-    // The main cashier dialog in its large layout, modeless on the host's event loop; null
-    // when it cannot be shown or ended itself at once (it has then answered already).
+    // The main cashier dialog in its large layout, modeless on the host's event loop. Null
+    // when it cannot be shown or ended itself at once; it has then answered already.
     virtual std::unique_ptr<ChannelDialogHandle> open_channel_dialog() = 0;
+    // The library is about to be unloaded: nothing of its windows may outlive its code.
+    virtual void unload() {}
 };
 
 // Installs the windows for the whole process (nullptr removes them). Not owned.

@@ -29,11 +29,12 @@ void wait_without_window() {
 }
 
 void run_pay_dialog(CashierWindows* windows, bool large) {
-    if (!windows || windows->run_channel_dialog(large) == kWindowFailed) {
-        write_log("the main cashier dialog cannot be shown", "VEMTORA_LOG_ERROR");
-        if (!windows) {
-            deliver_channel_dialog_answers(false);
-        }
+    if (windows) {
+        windows->run_channel_dialog(large); // it has answered, shown or not
+    } else {
+        write_log("no cashier windows in this process: the payment cannot be shown",
+                  "VEMTORA_LOG_ERROR");
+        deliver_channel_dialog_answers(false);
     }
     write_log("after channelDlg.DoModal", "Debug");
     const int last_error = errno;

@@ -107,6 +107,9 @@ bool SoftposInterface::has_open_channel_dialog() const {
 
 void SoftposInterface::unload() {
     end_channel_dialog();
+    if (CashierWindows* windows = cashier_windows()) {
+        windows->unload();
+    }
     join_sign_in();
 }
 

@@ -102,6 +102,9 @@ public:
         Bind(wxEVT_RADIOBUTTON, &DialogWindow::on_command, this);
         Bind(wxEVT_TEXT, &DialogWindow::on_text, this);
         Bind(wxEVT_SHOW, &DialogWindow::on_show, this);
+        // Controls keep their template rectangles: wx would stretch a sole child window over
+        // the whole client area (a dialog whose only window is one picture).
+        Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
     }
 
     void detach() {

@@ -115,6 +115,15 @@ FrameworkStatus start_framework() {
     return g_status;
 }
 
+bool on_framework_thread() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_started) {
+        return std::this_thread::get_id() == g_ui_thread;
+    }
+    // A wx host that has not asked us yet: its main thread is the UI thread.
+    return !wxTheApp || wxThread::IsMain();
+}
+
 FrameworkStatus framework_status() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_status;
