@@ -1,5 +1,7 @@
 #include "dialogs/logo_picture.h"
 
+#include <system_error>
+#include <filesystem>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -35,6 +37,10 @@ LogoPicture::LogoPicture(LogoPicture&&) noexcept = default;
 LogoPicture& LogoPicture::operator=(LogoPicture&&) noexcept = default;
 
 bool LogoPicture::load(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return false; // not logged by the image library either: a missing logo is common
+    }
     try {
         cv::Mat picture = cv::imread(path, cv::IMREAD_COLOR);
         if (picture.empty()) {
