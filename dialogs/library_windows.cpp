@@ -3,6 +3,7 @@
 #include <memory>
 #include <wx/app.h>
 
+#include "dialogs/dlg_channel.h"
 #include "dialogs/dlg_login_wait.h"
 #include "gateway/logger.h"
 #include "platform/ui/framework.h"
@@ -14,6 +15,18 @@ namespace {
 void not_shown(const char* which, const std::string& why) {
     write_log(std::string(which) + " not shown (" + why + ")", "VEMTORA_LOG_ERROR");
 }
+
+// The modeless main cashier dialog of a reused sign-in, owned by the service object.
+class ModelessChannel : public ChannelDialogHandle {
+public:
+    explicit ModelessChannel(std::unique_ptr<CDlgChannel> dialog) : dialog_(std::move(dialog)) {}
+    // Ends it while its window exists: it answers the host then.
+    ~ModelessChannel() override { dialog_->DestroyWindow(); }
+    bool is_open() const override { return dialog_->HasWindow(); }
+
+private:
+    std::unique_ptr<CDlgChannel> dialog_;
+};
 
 class LibraryWindows : public CashierWindows {
 public:
@@ -41,17 +54,44 @@ public:
         return code;
     }
 
-    int run_channel_dialog(bool /*large*/) override {
-        // The main cashier dialog is not built yet: the payment ends unpaid at once.
-        not_shown("main cashier dialog", "not built yet");
-        deliver_channel_dialog_answers(false);
-        return kWindowFailed;
+    int run_channel_dialog(bool large) override {
+        std::unique_ptr<ChannelDialog> dialog;
+        if (large) {
+            dialog = std::make_unique<CDlgChannel>();
+        } else {
+            dialog = std::make_unique<CDlgChannelSmall>();
+        }
+        const int code = dialog->DoModal();
+        if (code == kDialogFailed) {
+            // It never had a window to lose, so it has not answered: the host must still
+            // learn that the payment ended.
+            not_shown("main cashier dialog", dialog->last_error());
+            deliver_channel_dialog_answers(false);
+            return kWindowFailed;
+        }
+        return code;
     }
 
     std::unique_ptr<ChannelDialogHandle> open_channel_dialog() override {
-        not_shown("main cashier dialog", "not built yet");
-        deliver_channel_dialog_answers(false);
-        return nullptr;
+        auto dialog = std::make_unique<CDlgChannel>();
+        if (!dialog->Create(CDlgChannel::kTemplateId)) {
+            if (!dialog->last_error().empty()) {
+                not_shown("main cashier dialog", dialog->last_error());
+                deliver_channel_dialog_answers(false);
+            }
+            // else: it ended itself during its initialisation and has answered.
+            return nullptr;
+        }
+        dialog->ShowWindow(SW_SHOW);
+        return std::make_unique<ModelessChannel>(std::move(dialog));
+    }
+
+    void unload() override {
+        // Windows ended modelessly are deleted by the framework at its next idle time, which
+        // would come after the library's code is gone.
+        if (wxTheApp && platform::ui::on_framework_thread()) {
+            wxTheApp->ProcessIdle();
+        }
     }
 };
 
