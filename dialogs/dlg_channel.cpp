@@ -8,8 +8,7 @@
 #include "dialogs/pay_tail.h"
 #include "dialogs/skin.h"
 #include "gateway/gateway.h"
-#include "platform/ui/look.h"
-#include "platform/ui/picture_ctrl.h"
+#include "platform/ui/ui.h"
 #include "service/service.h"
 
 namespace {
@@ -99,7 +98,7 @@ bool ChannelDialog::OnInitDialog() {
     if (wxWindow* code = GetDlgItem(layout_.code_id)) {
         code->SetFont(code_font_);
     }
-    apply_skin(*this, *skin_for(layout_.template_id));
+    apply_skin(*this, skin_for(layout_.template_id));
     cash_enabled_ = false;
     show_amount_and_version();
     logo_images_.clear();

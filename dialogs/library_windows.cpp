@@ -5,15 +5,14 @@
 
 #include "dialogs/dlg_channel.h"
 #include "dialogs/dlg_login_wait.h"
-#include "gateway/logger.h"
-#include "platform/ui/framework.h"
-#include "service/answer_delivery.h"
-#include "service/cashier_windows.h"
+#include "gateway/gateway.h"
+#include "platform/ui/ui.h"
+#include "service/service.h"
 
 namespace {
 
 void not_shown(const char* which, const std::string& why) {
-    write_log(std::string(which) + " not shown (" + why + ")", "VEMTORA_LOG_ERROR");
+    write_log(std::string(which) + " not shown (" + why + ")", kLogError);
 }
 
 // The modeless main cashier dialog of a reused sign-in, owned by the service object.

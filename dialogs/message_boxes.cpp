@@ -4,9 +4,8 @@
 
 #include "dialogs/dlg_failure.h"
 #include "dialogs/dlg_general_failure.h"
-#include "gateway/logger.h"
-#include "gateway/message_box.h"
-#include "service/answer_delivery.h"
+#include "gateway/gateway.h"
+#include "service/service.h"
 
 namespace {
 
@@ -16,7 +15,7 @@ void box_not_shown(const char* which, const CDialog& box, const CString& first,
                    const CString& second) {
     write_log(std::string(which) + " not shown (" + box.last_error() + "): " + first.str() + " / " +
                   second.str(),
-              "VEMTORA_LOG_ERROR");
+              kLogError);
     deliver_box_answers();
 }
 
@@ -35,18 +34,14 @@ const bool g_gatewayHookInstalled = [] {
 
 void show_message_box(const CString& title, const CString& text, wxWindow* parent) {
     (void)g_gatewayHookInstalled;
-    CDlgGeneralFailure box(parent);
-    box.title = title;
-    box.text = text;
+    CDlgGeneralFailure box(title, text, parent);
     if (box.DoModal() == kDialogFailed) {
         box_not_shown("message box", box, title, text);
     }
 }
 
 void show_failure_box(const CString& code, const CString& reason, wxWindow* parent) {
-    CDlgFailure box(parent);
-    box.code = code;
-    box.reason = reason;
+    CDlgFailure box(code, reason, parent);
     if (box.DoModal() == kDialogFailed) {
         box_not_shown("failure box", box, code, reason);
     }

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <string>
 
-#include "gateway/logger.h"
+#include "gateway/gateway.h"
 #include "service/cashier_windows.h"
 
 namespace {
@@ -36,7 +36,7 @@ const char* refusal() {
 
 EntryScope::EntryScope(const char* entry) {
     if (const char* why = refusal()) {
-        write_log(std::string(entry) + " " + why + ": ignored", "VEMTORA_LOG_ERROR");
+        write_log(std::string(entry) + " " + why + ": ignored", kLogError);
         return;
     }
     t_dispatchAllowed = false;

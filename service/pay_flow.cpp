@@ -3,14 +3,8 @@
 
 #include <string>
 
-#include "gateway/codepage.h"
-#include "gateway/gateway_client.h"
-#include "gateway/logger.h"
-#include "gateway/message_box.h"
-#include "gateway/records/pay.h"
-#include "gateway/records/query.h"
+#include "gateway/gateway.h"
 #include "service/answer_delivery.h"
-#include "service/host_answers.h"
 #include "service/softpos_interface.h"
 
 namespace {
@@ -105,7 +99,7 @@ void SoftposInterface::process_pay(CString deviceId, CString ordDetail, CString 
         CashierWindows* windows = cashier_windows();
         if (!windows) {
             write_log("no cashier windows in this process: the payment cannot be shown",
-                      "VEMTORA_LOG_ERROR");
+                      kLogError);
             deliver_channel_dialog_answers(false);
             return;
         }

@@ -5,7 +5,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include "resources/embedded.h"
+#include "resources/resources.h"
 
 namespace platform::ui {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 std::mutex g_mutex;
 
 std::vector<const EmbeddedResourceTable*>& tables() {
-    static std::vector<const EmbeddedResourceTable*> list{&library_resources()};
+    static std::vector<const EmbeddedResourceTable*> list;
     return list;
 }
 

@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "gateway/codepage.h"
+#include "platform/codepage.h"
 #include "gateway/digest.h"
 
 extern char** environ;

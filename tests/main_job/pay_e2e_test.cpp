@@ -7,7 +7,7 @@
 #include <json/json.h>
 #include <memory>
 
-#include "gateway/codepage.h"
+#include "platform/codepage.h"
 #include "gateway/digest.h"
 #include "tests/main_job/cashier_desk.h"
 

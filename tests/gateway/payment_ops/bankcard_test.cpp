@@ -15,19 +15,6 @@ Json::Value terminal(const std::string& id, const std::string& mobile) {
     return t;
 }
 
-BankcardOrderRequest card_order() {
-    BankcardOrderRequest r;
-    r.mer_id = "M0001";
-    r.mer_dep_id = "D01";
-    r.mer_term_id = "T01";
-    r.mer_ord_date = "20240105";
-    r.mer_ord_id = "ORD0003";
-    r.gate_id = "0040";
-    r.ord_amt = "1999";
-    r.push_user_id = "pos0002";
-    return r;
-}
-
 using TermListTest = PaymentOpsTest;
 
 TEST_F(TermListTest, EntriesFromTheListText) {
@@ -49,6 +36,8 @@ TEST_F(TermListTest, EntriesFromTheListText) {
     Json::Value number_id(Json::arrayValue);
     number_id.append(terminal("pos5", "1"));
     number_id[0]["pushUserId"] = 5;
+    Json::Value non_ascii(Json::arrayValue);
+    non_ascii.append(terminal("收银台1", "一三八"));
     const std::vector<Row> rows = {
         {"SecondLacksMobile",
          [&](fakegw::Reply& r) { r.set_json_text("termList", three); },
@@ -67,6 +56,10 @@ TEST_F(TermListTest, EntriesFromTheListText) {
          {}},
         // Missing: still checked, with "termList=".
         {"Missing", [](fakegw::Reply& r) { r.remove("termList"); }, {}},
+        // Both texts land in the local code page, as every stored text does.
+        {"NonAsciiTexts",
+         [&](fakegw::Reply& r) { r.set_json_text("termList", non_ascii); },
+         {{gbk_text("收银台1"), gbk_text("一三八")}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -170,7 +163,7 @@ TEST_F(CardOrderTest, StoredByResult) {
         SCOPED_TRACE(row.name);
         preset_all_records();
         gateway().push_reply("/bankcard_create_order", row.reply);
-        ASSERT_EQ(1, g_gatewayClient.bankcard_create_order(card_order(), &g_bankcardOrderResp));
+        ASSERT_EQ(1, g_gatewayClient.bankcard_create_order(sample_order(), &g_bankcardOrderResp));
         EXPECT_EQ(row.code, g_bankcardOrderResp.result_code);
         EXPECT_EQ(row.desc, g_bankcardOrderResp.result_desc);
         EXPECT_EQ(row.stat, g_bankcardOrderResp.ord_stat);

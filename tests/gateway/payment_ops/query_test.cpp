@@ -6,8 +6,6 @@
 namespace payops_test {
 namespace {
 
-const QueryRequest kQuery{"20240105", "T01", "M0001", "D01", "ORD0001"};
-
 Json::Value channel(const std::string& n, const std::string& desc) {
     Json::Value c(Json::objectValue);
     c["chnlSeq"] = "CS" + n;
@@ -45,7 +43,7 @@ using QueryTest = PaymentOpsTest;
 
 TEST_F(QueryTest, SuccessStoresTheWholeReplyTheHostAnswerAndTheOffers) {
     gateway().push_reply("/trans_query", full_reply());
-    ASSERT_EQ(1, g_gatewayClient.trans_query(kQuery, &g_queryResp));
+    ASSERT_EQ(1, g_gatewayClient.trans_query(kSampleQuery, &g_queryResp));
 
     EXPECT_EQ("0000", g_queryResp.result_code);
     EXPECT_EQ(gbk_text("查询成功"), g_queryResp.result_desc);
@@ -100,6 +98,42 @@ TEST_F(QueryTest, SuccessStoresTheWholeReplyTheHostAnswerAndTheOffers) {
                          {"mbrHasOpen", "addBonus", "bonus", "invoiceHasOpen", "invoiceAmt"});
 }
 
+// Every text of a channel record lands in the local code page, not only its description;
+// so do the host answer's texts taken from the first record.
+TEST_F(QueryTest, ChannelRecordsLandInTheLocalCodePage) {
+    struct Member {
+        const char* name;
+        const char* utf8;
+        std::string ChnlInfo::*field;
+    };
+    const Member members[] = {
+        {"chnlSeq", "序一", &ChnlInfo::chnl_seq},
+        {"payResultDesc", "成功", &ChnlInfo::pay_result_desc},
+        {"payStat", "状态", &ChnlInfo::pay_stat},
+        {"payAmt", "金额", &ChnlInfo::pay_amt},
+        {"chnlId", "渠道", &ChnlInfo::chnl_id},
+        {"paySeq", "付序", &ChnlInfo::pay_seq},
+        {"payDate", "付日", &ChnlInfo::pay_date},
+        {"chnlDate", "渠日", &ChnlInfo::chnl_date},
+    };
+    Json::Value record(Json::objectValue);
+    for (const Member& m : members) {
+        record[m.name] = m.utf8;
+    }
+    Json::Value list(Json::arrayValue);
+    list.append(record);
+    gateway().push_reply("/trans_query", full_reply().set_json_text("chnlInfoList", list));
+    ASSERT_EQ(1, g_gatewayClient.trans_query(kSampleQuery, &g_queryResp));
+
+    ASSERT_EQ(1u, g_queryResp.chnl_info_list.size());
+    for (const Member& m : members) {
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(gbk_text(m.utf8), g_queryResp.chnl_info_list[0].*(m.field));
+    }
+    EXPECT_EQ(gbk_text("序一"), g_hostPayResp.chnlSeq.str());
+    EXPECT_EQ(gbk_text("渠日"), g_hostPayResp.chnlDate.str());
+}
+
 // The wait dialog's view of one payment: in progress, still paying, then an end state. A
 // code other than "0000" changes only the code and text; the state stays the last "0000" one.
 TEST_F(QueryTest, StatesThroughAPayment) {
@@ -116,7 +150,7 @@ TEST_F(QueryTest, StatesThroughAPayment) {
         SCOPED_TRACE(states.back());
         gateway().push_query_states(states);
         for (const Step& step : steps) {
-            ASSERT_EQ(1, g_gatewayClient.trans_query(kQuery, &g_queryResp));
+            ASSERT_EQ(1, g_gatewayClient.trans_query(kSampleQuery, &g_queryResp));
             EXPECT_EQ(step.result_code, g_queryResp.result_code);
             EXPECT_EQ(step.ord_stat, g_queryResp.ord_stat);
             EXPECT_EQ(step.result_code, g_hostPayResp.resultCode.str());
@@ -131,7 +165,7 @@ TEST_F(QueryTest, OtherCodeStoresOnlyCodeAndText) {
                                              .set("resultCode", "0024")
                                              .set("resultDesc", "支付中")
                                              .sign(fakegw::SignMode::kWrong));
-    ASSERT_EQ(1, g_gatewayClient.trans_query(kQuery, &g_queryResp));
+    ASSERT_EQ(1, g_gatewayClient.trans_query(kSampleQuery, &g_queryResp));
     EXPECT_EQ("0024", g_queryResp.result_code);
     EXPECT_EQ(gbk_text("支付中"), g_queryResp.result_desc);
     expect_preset_except(g_queryResp, query_fields(), {"resultCode", "resultDesc"});
@@ -154,7 +188,7 @@ TEST_F(QueryTest, NoStateLeavesTheOrderFieldsEmpty) {
             reply.remove("ordStat");
         }
         gateway().push_reply("/trans_query", reply);
-        ASSERT_EQ(1, g_gatewayClient.trans_query(kQuery, &g_queryResp));
+        ASSERT_EQ(1, g_gatewayClient.trans_query(kSampleQuery, &g_queryResp));
         EXPECT_EQ("0000", g_queryResp.result_code);
         EXPECT_EQ("", g_queryResp.ord_stat);
         EXPECT_EQ("", g_queryResp.ord_seq);
@@ -195,7 +229,7 @@ TEST_F(QueryTest, ChannelListThatIsNoArrayText) {
         fakegw::Reply reply = full_reply();
         row.list(reply);
         gateway().push_reply("/trans_query", reply);
-        ASSERT_EQ(1, g_gatewayClient.trans_query(kQuery, &g_queryResp));
+        ASSERT_EQ(1, g_gatewayClient.trans_query(kSampleQuery, &g_queryResp));
         EXPECT_EQ("0000", g_queryResp.result_code);
         EXPECT_EQ("ordSeq-q", g_queryResp.ord_seq);
         ASSERT_EQ(row.records, g_queryResp.chnl_info_list.size());
@@ -213,10 +247,10 @@ TEST_F(QueryTest, ChannelListThatIsNoArrayText) {
 // A list from an earlier answer is replaced as a whole: "[]" empties it.
 TEST_F(QueryTest, EmptyListReplacesAnEarlierOne) {
     gateway().push_reply("/trans_query", full_reply());
-    ASSERT_EQ(1, g_gatewayClient.trans_query(kQuery, &g_queryResp));
+    ASSERT_EQ(1, g_gatewayClient.trans_query(kSampleQuery, &g_queryResp));
     ASSERT_EQ(2u, g_queryResp.chnl_info_list.size());
     gateway().push_reply("/trans_query", full_reply().set("chnlInfoList", "[]"));
-    ASSERT_EQ(1, g_gatewayClient.trans_query(kQuery, &g_queryResp));
+    ASSERT_EQ(1, g_gatewayClient.trans_query(kSampleQuery, &g_queryResp));
     EXPECT_TRUE(g_queryResp.chnl_info_list.empty());
 }
 
