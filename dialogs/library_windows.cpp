@@ -84,14 +84,6 @@ public:
         dialog->ShowWindow(SW_SHOW);
         return std::make_unique<ModelessChannel>(std::move(dialog));
     }
-
-    void unload() override {
-        // Windows ended modelessly are deleted by the framework at its next idle time, which
-        // would come after the library's code is gone.
-        if (wxTheApp && platform::ui::on_framework_thread()) {
-            wxTheApp->ProcessIdle();
-        }
-    }
 };
 
 LibraryWindows g_libraryWindows;

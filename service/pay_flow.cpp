@@ -103,7 +103,7 @@ void SoftposInterface::process_pay(CString deviceId, CString ordDetail, CString 
             deliver_channel_dialog_answers(false);
             return;
         }
-        channel_dialog = windows->open_channel_dialog();
+        keep_channel_dialog(windows->open_channel_dialog());
         return;
     }
     run_operation(mer_id, merDepId.str(), merTermId.str(), deviceId.str());

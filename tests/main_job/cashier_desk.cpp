@@ -43,7 +43,7 @@ void write_all(const std::string& path, const std::string& text) {
 }
 
 // Runs a command line and returns its standard output.
-std::string run(const std::string& command) {
+std::string run_command(const std::string& command) {
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[512];
@@ -57,7 +57,7 @@ std::string run(const std::string& command) {
 }
 
 std::string xdotool(const std::string& display, const std::string& args) {
-    return run("DISPLAY=" + display + " xdotool " + args + " 2>/dev/null");
+    return run_command("DISPLAY=" + display + " xdotool " + args + " 2>/dev/null");
 }
 
 std::string shell_quoted(const std::string& text) {
@@ -203,7 +203,17 @@ void CashierDesk::set_merchants(const std::string& mer_id_line) {
 
 Outcome CashierDesk::pay(const std::string& request, const std::vector<Step>& steps,
                          int timeout_ms) {
+    return run("", {request}, steps, timeout_ms);
+}
+
+Outcome CashierDesk::run(const std::string& program_path, const std::vector<std::string>& args,
+                         const std::vector<Step>& steps, int timeout_ms) {
     Outcome outcome;
+    std::string program = folder_ + "/VemtoraConsole";
+    if (!program_path.empty()) {
+        program = folder_ + "/" + fs::path(program_path).filename().string();
+        fs::copy_file(program_path, program, fs::copy_options::overwrite_existing);
+    }
     fs::remove(folder_ + "/temp/payresp.txt");
     const std::string log_path = folder_ + "/Log/" + [] {
         char day[16];
@@ -230,16 +240,20 @@ Outcome CashierDesk::pay(const std::string& request, const std::vector<Step>& st
         envp.push_back(e.data());
     }
     envp.push_back(nullptr);
-    const std::string program = folder_ + "/VemtoraConsole";
-    std::vector<char*> argv{const_cast<char*>(program.c_str()),
-                            const_cast<char*>(request.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     const std::string out_path = folder_ + "/console.out";
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string err_path = folder_ + "/console.err";
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     const int spawned =
         posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -253,6 +267,7 @@ Outcome CashierDesk::pay(const std::string& request, const std::vector<Step>& st
         long long since_ms;
     };
     std::map<std::string, Seen> seen; // X window id -> template
+    std::set<std::string> acted;      // windows the cashier has acted on
     std::vector<std::string> order;   // X window ids by first appearance
     size_t next_step = 0;
     const long long deadline = now_ms() + timeout_ms;
@@ -270,7 +285,7 @@ Outcome CashierDesk::pay(const std::string& request, const std::vector<Step>& st
             visible.push_back(id);
             if (!seen.count(id)) {
                 // WM_WINDOW_ROLE(STRING) = "vemtora-9097"
-                const std::string role = run("DISPLAY=" + display_ + " xprop -id " + id +
+                const std::string role = run_command("DISPLAY=" + display_ + " xprop -id " + id +
                                              " WM_WINDOW_ROLE 2>/dev/null");
                 const size_t at = role.find("vemtora-");
                 const int template_id =
@@ -296,7 +311,9 @@ Outcome CashierDesk::pay(const std::string& request, const std::vector<Step>& st
         }
         if (next_step < steps.size() && !newest.empty() &&
             seen[newest].template_id == steps[next_step].template_id &&
+            !(steps[next_step].fresh && acted.count(newest)) &&
             now_ms() - seen[newest].since_ms >= kSettleMs) {
+            acted.insert(newest);
             steps[next_step].act(Window(display_, newest, seen[newest].template_id));
             ++next_step;
             // the same window may take the next step too: it restarts its settle time
@@ -311,7 +328,7 @@ Outcome CashierDesk::pay(const std::string& request, const std::vector<Step>& st
                               xdotool(display_, "search --onlyvisible --name ''") +
                               "; all windows: " + xdotool(display_, "search --name ''");
         const std::string shot = folder_ + ".png";
-        run("/usr/bin/python3 -c \"from PIL import ImageGrab; ImageGrab.grab(xdisplay='" + display_ +
+        run_command("/usr/bin/python3 -c \"from PIL import ImageGrab; ImageGrab.grab(xdisplay='" + display_ +
             "').save('" + shot + "')\" 2>/dev/null");
         outcome.diagnostics += "; screen: " + shot;
         kill(pid, SIGKILL);
@@ -321,6 +338,7 @@ Outcome CashierDesk::pay(const std::string& request, const std::vector<Step>& st
     }
     outcome.all_steps_ran = next_step == steps.size();
     outcome.output = read_all(out_path);
+    outcome.errors = read_all(err_path);
     outcome.payresp = read_all(folder_ + "/temp/payresp.txt");
     const std::string log = read_all(log_path);
     outcome.log = log.size() > log_start ? log.substr(log_start) : std::string();

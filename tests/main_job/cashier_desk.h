@@ -35,11 +35,14 @@ private:
 struct Step {
     int template_id;
     std::function<void(const Window&)> act;
+    // Only a window the cashier has not acted on yet (a newly opened one of the template).
+    bool fresh = false;
 };
 
 struct Outcome {
     int exit_code = -1;       // -1: it did not end in time
     std::string output;       // the console's standard output
+    std::string errors;       // and its standard error
     std::vector<int> windows; // templates of the windows that appeared, in order
     std::vector<std::string> answers; // each PayResp JSON the host got, UTF-8, in order
     std::string payresp;      // temp/payresp.txt as written (GBK, CR LF), "" when missing
@@ -65,6 +68,9 @@ public:
     // Runs the console with the request (Base64) and plays the steps in order; with no
     // steps nobody acts (a person at the display). Ends the console after timeout_ms.
     Outcome pay(const std::string& request, const std::vector<Step>& steps, int timeout_ms);
+    // The same with another host program, copied into the folder first.
+    Outcome run(const std::string& program_path, const std::vector<std::string>& args,
+                const std::vector<Step>& steps, int timeout_ms);
 
 private:
     fakegw::FakeGateway& gateway_;
