@@ -19,7 +19,7 @@
 
 #include "dialogs/logo_picture.h"
 #include "dialogs/order_lines.h"
-#include "gateway/records/login.h"
+#include "gateway/gateway.h"
 #include "platform/ui/dialog.h"
 
 // The end codes of the main cashier dialog.
