@@ -51,24 +51,50 @@ void set_text_look(CDialog& dialog, int id, const wxFont& font, COLORREF colour)
 
 const ChannelLayout kLargeChannelLayout = {
     CDlgChannel::kTemplateId,
-    9140, 9054, 9055, 9414, 9191, 9096, 9095, 9416,
-    9057, 9073,
+    9140,
+    9054,
+    9055,
+    9414,
+    9191,
+    9096,
+    9095,
+    9416,
+    9057,
+    9073,
     {9080, 9083, 9086, 9089, 9092},
     {9081, 9084, 9087, 9090, 9093},
     {9082, 9085, 9088, 9091, 9094},
-    wxSize(56, 64), wxSize(60, 78),
-    160, 450, 130, 130, 180,
+    wxSize(56, 64),
+    wxSize(60, 78),
+    160,
+    450,
+    130,
+    130,
+    180,
 };
 
 const ChannelLayout kSmallChannelLayout = {
     CDlgChannelSmall::kTemplateId,
-    9369, 9371, 9372, 9415, 9397, 9398, 9389, 9417,
-    9373, 9390,
+    9369,
+    9371,
+    9372,
+    9415,
+    9397,
+    9398,
+    9389,
+    9417,
+    9373,
+    9390,
     {9399, 9402, 9405, 9408, 9411},
     {9400, 9403, 9406, 9409, 9412},
     {9401, 9404, 9407, 9410, 9413},
-    wxSize(32, 40), wxSize(44, 60),
-    120, 360, 90, 90, 120,
+    wxSize(32, 40),
+    wxSize(44, 60),
+    120,
+    360,
+    90,
+    90,
+    120,
 };
 
 ChannelDialog::ChannelDialog(const ChannelLayout& layout, wxWindow* parent)
@@ -90,8 +116,7 @@ ChannelDialog::~ChannelDialog() {
 
 CDlgChannel::CDlgChannel(wxWindow* parent) : ChannelDialog(kLargeChannelLayout, parent) {}
 
-CDlgChannelSmall::CDlgChannelSmall(wxWindow* parent)
-    : ChannelDialog(kSmallChannelLayout, parent) {}
+CDlgChannelSmall::CDlgChannelSmall(wxWindow* parent) : ChannelDialog(kSmallChannelLayout, parent) {}
 
 bool ChannelDialog::OnInitDialog() {
     SetWindowText(gbk_text("Qarnet|Dravel收银系统"));
@@ -289,8 +314,7 @@ void ChannelDialog::on_gateway_key(int key) {
 // only says so in the log. The on-site flag comes with them too: set without the on-site
 // dialog, it would answer for an on-site order that never existed.
 void ChannelDialog::dispatch_gateway_key(const std::string& gate_id) {
-    write_log("gateway key " + gate_id + ": payment channel not available in this version",
-              kDebug);
+    write_log("gateway key " + gate_id + ": payment channel not available in this version", kDebug);
 }
 
 void ChannelDialog::on_cash_key() {

@@ -1,10 +1,10 @@
 #include "dialogs/logo_picture.h"
 
-#include <system_error>
 #include <filesystem>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <system_error>
 #include <wx/image.h>
 
 #include "gateway/gateway.h"

@@ -148,13 +148,14 @@ TEST_F(ChannelTest, GatewayListsBecomeLogosKeysAndTheCashKey) {
     const Row rows[] = {
         {"twenty logos give sixteen", twenty_logos, 16, 0, false},
         {"nine keys give seven", nine_keys, 0, 7, false},
-        {"cash gate shown as a logo leaves the cash key greyed", {gate("0025", "02")}, 1, 0,
-         false},
+        {"cash gate shown as a logo leaves the cash key greyed", {gate("0025", "02")}, 1, 0, false},
         {"another gate of show type 01 is shown nowhere", {gate("0026", "01")}, 0, 0, false},
-        {"show types 04 and empty are shown nowhere", {gate("0030", "04"), gate("0032", "")}, 0,
-         0, false},
-        {"the cash gate of show type 01 activates the cash key", {gate("0025", "01")}, 0, 0,
-         true},
+        {"show types 04 and empty are shown nowhere",
+         {gate("0030", "04"), gate("0032", "")},
+         0,
+         0,
+         false},
+        {"the cash gate of show type 01 activates the cash key", {gate("0025", "01")}, 0, 0, true},
     };
     const ChannelLayout& l = screen_layout();
     for (const Row& row : rows) {
@@ -330,7 +331,8 @@ TEST_F(ChannelTest, ASixteenByte78CodeEndsTheDialogWith5) {
     EXPECT_EQ(g_softposInterface.gate_id, "0078");
     EXPECT_EQ(g_softposInterface.acc_id, "7812345678901234");
     EXPECT_TRUE(server().requests("/pay").empty());
-    EXPECT_EQ(log_lines("Debug"), (std::vector<std::string>{"before CKEYBOARD", "after CKEYBOARD"}));
+    EXPECT_EQ(log_lines("Debug"),
+              (std::vector<std::string>{"before CKEYBOARD", "after CKEYBOARD"}));
 }
 
 // The pay tail: each outcome of the pay request, what the cashier sees, what the server got,
@@ -400,10 +402,10 @@ TEST_P(PayTailTest, ShowsTheOutcomeThenEndsWith5) {
         EXPECT_EQ(server().last_request("/trans_query").member("merOrdId"), "ORD0001");
     }
     std::vector<std::string> logged = log_lines("Debug");
-    std::vector<std::string> head = {"before g_softposInterface.pay",
-                                     "after g_softposInterface.pay: g_payResp.result_code",
-                                     "g_payResp.result_code", g_payResp.result_code,
-                                     "g_payResp.pay_result_code", g_payResp.pay_result_code};
+    std::vector<std::string> head = {
+        "before g_softposInterface.pay", "after g_softposInterface.pay: g_payResp.result_code",
+        "g_payResp.result_code",         g_payResp.result_code,
+        "g_payResp.pay_result_code",     g_payResp.pay_result_code};
     std::string name = std::string(c.log_before).substr(7); // after "before "
     head.push_back(c.log_before);
     head.push_back("after " + name);
@@ -422,21 +424,46 @@ fakegw::Reply pay_result(const char* code, const char* desc) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, PayTailTest,
     ::testing::Values(
-        PayCase{"RequestFailed", true, fakegw::Reply(), CDlgGeneralFailure::kTemplateId,
-                "请求服务器错误，请联系管理员", "before CDlgGeneralFailure dialog",
+        PayCase{"RequestFailed",
+                true,
+                fakegw::Reply(),
+                CDlgGeneralFailure::kTemplateId,
+                "请求服务器错误，请联系管理员",
+                "before CDlgGeneralFailure dialog",
                 {"record 9999 出现异常", "json 9999", "record 9999 出现异常", "json 9999"}},
-        PayCase{"Refused", false, fakegw::Reply::result("1001", "余额不足"),
-                CDlgFailure::kTemplateId, "余额不足", "before CDlgFailure dialog",
+        PayCase{"Refused",
+                false,
+                fakegw::Reply::result("1001", "余额不足"),
+                CDlgFailure::kTemplateId,
+                "余额不足",
+                "before CDlgFailure dialog",
                 {"record 1001 出现异常", "json 1001", "record 1001 出现异常", "json 1001"}},
-        PayCase{"Paid", false, pay_result("00", "支付成功"), CDlgPayDone::kTemplateId, "",
-                "before CDlgPayDone dialog", {"record 0000 支付成功", "json 0000"}},
-        PayCase{"InProgressThenPaid", false, pay_result("01", "支付中"), CASHNOW::kTemplateId, "",
-                "before CASHNOW dialog", {"record 0000 支付成功", "json 0000"}},
-        PayCase{"Failed", false, pay_result("99", "密码错误"), CDlgFailure::kTemplateId,
-                "密码错误", "before CDlgFailure dialog",
+        PayCase{"Paid",
+                false,
+                pay_result("00", "支付成功"),
+                CDlgPayDone::kTemplateId,
+                "",
+                "before CDlgPayDone dialog",
+                {"record 0000 支付成功", "json 0000"}},
+        PayCase{"InProgressThenPaid",
+                false,
+                pay_result("01", "支付中"),
+                CASHNOW::kTemplateId,
+                "",
+                "before CASHNOW dialog",
+                {"record 0000 支付成功", "json 0000"}},
+        PayCase{"Failed",
+                false,
+                pay_result("99", "密码错误"),
+                CDlgFailure::kTemplateId,
+                "密码错误",
+                "before CDlgFailure dialog",
                 {"record 0000 出现异常", "json 0000", "record 0000 出现异常", "json 0000"}},
-        PayCase{"UnknownPayResult", false, pay_result("03", "未知"),
-                CDlgGeneralFailure::kTemplateId, "服务器返回参数不正确，请联系管理员",
+        PayCase{"UnknownPayResult",
+                false,
+                pay_result("03", "未知"),
+                CDlgGeneralFailure::kTemplateId,
+                "服务器返回参数不正确，请联系管理员",
                 "before CDlgGeneralFailure dialog",
                 {"record 0000 出现异常", "json 0000", "record 0000 出现异常", "json 0000"}}),
     [](const ::testing::TestParamInfo<PayCase>& info) { return std::string(info.param.name); });
@@ -550,13 +577,13 @@ TEST_F(ChannelTest, LayoutsFitTheirWindows) {
     }
     for (int id : layouts) {
         SCOPED_TRACE(id);
-        const ChannelLayout& l = id == CDlgChannel::kTemplateId ? kLargeChannelLayout
-                                                                : kSmallChannelLayout;
+        const ChannelLayout& l =
+            id == CDlgChannel::kTemplateId ? kLargeChannelLayout : kSmallChannelLayout;
         Script script;
         script.on(id, [&](Dialog& d) {
             wxSize client = d.get().GetWindow()->GetClientSize();
-            EXPECT_EQ(client, id == CDlgChannel::kTemplateId ? wxSize(1024, 720)
-                                                             : wxSize(720, 540));
+            EXPECT_EQ(client,
+                      id == CDlgChannel::kTemplateId ? wxSize(1024, 720) : wxSize(720, 540));
             for (int control : {l.code_id, l.close_id, l.help_id, l.details_id, l.cash_id,
                                 l.first_logo_id + 15, l.first_key_id + 6, l.price_ids[4]}) {
                 EXPECT_TRUE(wxRect(wxPoint(0, 0), client).Contains(d.rect(control))) << control;
