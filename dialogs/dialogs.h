@@ -11,6 +11,7 @@
 #include "dialogs/dlg_pay_done.h"
 #include "dialogs/dlg_success.h"
 #include "dialogs/gateway_match.h"
+#include "dialogs/help_page.h"
 #include "dialogs/logo_picture.h"
 #include "dialogs/message_boxes.h"
 #include "dialogs/order_lines.h"

@@ -4,6 +4,7 @@
 
 #include "dialogs/dlg_order_details.h"
 #include "dialogs/gateway_match.h"
+#include "dialogs/help_page.h"
 #include "dialogs/message_boxes.h"
 #include "dialogs/pay_tail.h"
 #include "dialogs/skin.h"
@@ -23,9 +24,6 @@ constexpr COLORREF kNameColour = 0x040000;
 constexpr COLORREF kQuantityColour = 0x9B9B9B;
 constexpr COLORREF kPriceColour = 0x44A4D7;
 constexpr const char* kDebug = "Debug";
-
-// The service's help page for the cashier.
-constexpr const char* kHelpPageUrl = "https://help.vemtora.cn/cashier/";
 
 // The gate whose show type "01" switches the cash key on.
 constexpr const char* kCashGate = "0025";
