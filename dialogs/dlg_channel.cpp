@@ -9,8 +9,7 @@
 #include "dialogs/pay_tail.h"
 #include "dialogs/skin.h"
 #include "gateway/gateway.h"
-#include "platform/ui/look.h"
-#include "platform/ui/picture_ctrl.h"
+#include "platform/ui/ui.h"
 #include "service/service.h"
 
 namespace {
@@ -23,7 +22,6 @@ constexpr COLORREF kVersionColour = 0x9B9B9B;
 constexpr COLORREF kNameColour = 0x040000;
 constexpr COLORREF kQuantityColour = 0x9B9B9B;
 constexpr COLORREF kPriceColour = 0x44A4D7;
-constexpr const char* kDebug = "Debug";
 
 // The gate whose show type "01" switches the cash key on.
 constexpr const char* kCashGate = "0025";
@@ -277,8 +275,8 @@ void ChannelDialog::on_code_entered() {
     case CodeRoute::kPassword:
         // The payment-password dialog, whose OK pays, comes with the payment methods; until
         // then the dialog ends as it does after that dialog.
-        write_log("before CKEYBOARD", kDebug);
-        write_log("after CKEYBOARD", kDebug);
+        write_log("before CKEYBOARD", kLogDebug);
+        write_log("after CKEYBOARD", kLogDebug);
         EndDialog(kChannelPaid);
         return;
     case CodeRoute::kPay:
@@ -289,10 +287,10 @@ void ChannelDialog::on_code_entered() {
 }
 
 void ChannelDialog::show_no_gateway() {
-    write_log("before CDlgGeneralFailure dialog", kDebug);
+    write_log("before CDlgGeneralFailure dialog", kLogDebug);
     show_message_box(gbk_text("用户错误"), gbk_text("未找到匹配的支付网关，请手动选择！"),
                      GetWindow());
-    write_log("after CDlgGeneralFailure dialog", kDebug);
+    write_log("after CDlgGeneralFailure dialog", kLogDebug);
     SetDlgItemText(layout_.code_id, CString());
 }
 
@@ -312,14 +310,15 @@ void ChannelDialog::on_gateway_key(int key) {
 // only says so in the log. The on-site flag comes with them too: set without the on-site
 // dialog, it would answer for an on-site order that never existed.
 void ChannelDialog::dispatch_gateway_key(const std::string& gate_id) {
-    write_log("gateway key " + gate_id + ": payment channel not available in this version", kDebug);
+    write_log("gateway key " + gate_id + ": payment channel not available in this version",
+              kLogDebug);
 }
 
 void ChannelDialog::on_cash_key() {
     if (!cash_enabled_) {
         return; // the greyed key does nothing
     }
-    write_log("cash key: cash payment not available in this version", kDebug);
+    write_log("cash key: cash payment not available in this version", kLogDebug);
 }
 
 void ChannelDialog::on_order_details_key() {

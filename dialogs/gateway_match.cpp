@@ -11,7 +11,7 @@ bool rule_matches(const GateInfo& gate, const std::string& code) {
     if (pattern.compile_status() != kPatternOk) {
         write_log("code rule of gateway " + gate.gate_id +
                       " matches nothing: " + pattern_status_text(pattern.compile_status()),
-                  "VEMTORA_LOG_ERROR");
+                  kLogError);
         return false;
     }
     int status = kPatternOk;
@@ -19,7 +19,7 @@ bool rule_matches(const GateInfo& gate, const std::string& code) {
     if (status != kPatternOk) {
         write_log("code rule of gateway " + gate.gate_id +
                       " matches nothing: " + pattern_status_text(status),
-                  "VEMTORA_LOG_ERROR");
+                  kLogError);
         return false;
     }
     return result.size() >= 1 && result[0] != 0;

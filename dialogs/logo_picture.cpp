@@ -54,7 +54,7 @@ bool LogoPicture::load(const std::string& path) {
         return true;
     } catch (const std::exception& e) {
         // a picture the image library refuses (or no memory): the slot stays as it was
-        write_log(std::string("logo not loaded: ") + path + ": " + e.what(), "VEMTORA_LOG_ERROR");
+        write_log(std::string("logo not loaded: ") + path + ": " + e.what(), kLogError);
         return false;
     }
 }

@@ -9,9 +9,9 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
-#include "gateway/codepage.h"
 #include "gateway/digest.h"
 #include "gateway/logger.h"
+#include "platform/platform.h"
 
 void MerchantKeyFree::operator()(evp_pkey_st* key) const {
     EVP_PKEY_free(key);
@@ -115,7 +115,7 @@ MerchantKey load_merchant_key(const std::string& private_key_path) {
     MerchantKey key = read_private_key(private_key_path);
     if (!key) {
         write_log(gbk_text("商户私钥文件加载错误，请检查当前目录中的") + private_key_path,
-                  "VEMTORA_LOG_ERROR");
+                  kLogError);
     }
     return key;
 }

@@ -2,8 +2,8 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/json_text.h"
+#include "platform/platform.h"
 
 namespace {
 

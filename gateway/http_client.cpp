@@ -9,8 +9,7 @@
 #include <curl/curl.h>
 
 #include "gateway/logger.h"
-#include "platform/codepage.h"
-#include "platform/files.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -91,7 +90,7 @@ bool is_http_url(const std::string& url) {
 void report(CURLcode code, const std::string& text) {
     const std::string line =
         "dwError = " + std::to_string(static_cast<int>(code)) + " (" + text + ")";
-    write_log(line, "VEMTORA_LOG_ERROR");
+    write_log(line, kLogError);
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "gateway/codepage.h"
+#include "gateway/gateway.h"
+#include "platform/platform.h"
 #include "service/host_answer_json.h"
-#include "service/host_answers.h"
 #include "service/library_interface.h"
 
 namespace {

@@ -15,12 +15,12 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-#include "gateway/codepage.h"
 #include "gateway/digest.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
 #include "gateway/json_text.h"
 #include "gateway/logger.h"
+#include "platform/codepage.h"
 
 namespace {
 

@@ -2,12 +2,13 @@
 // "/bankcard_get_term_list", and the order pushed to the chosen one through
 // "/bankcard_create_order".
 
-#include "gateway/records/bankcard.h"
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
 #include "gateway/json_text.h"
-#include "service/host_answers.h"
+#include "gateway/logger.h"
+#include "gateway/records/bankcard.h"
+#include "gateway/records/host_answers.h"
+#include "platform/platform.h"
 
 TermListRequest g_termListReq;
 TermListReply g_termListResp;
@@ -26,7 +27,7 @@ const OperationTexts& term_list_texts() {
                                       mismatch.c_str(),
                                       "sign_content_build",
                                       "toBeVerify",
-                                      "VEMTORA LOCAL_SIGN"};
+                                      kLogLocalSign};
     return texts;
 }
 

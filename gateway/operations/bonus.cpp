@@ -2,10 +2,11 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
+#include "gateway/logger.h"
 #include "gateway/records/bonus.h"
+#include "platform/platform.h"
 
 BonusCheckRequest g_bonusCheckReq;
 BonusCheckReply g_bonusCheckResp;
@@ -21,9 +22,9 @@ const OperationTexts& bonus_check_texts() {
                                       "Get bonus_check response:",
                                       parse_failure.c_str(),
                                       mismatch.c_str(),
-                                      "VEMTORA_sign_content_build",
-                                      "VEMTORA_toBeVerify",
-                                      "VEMTORA_LOCAL_SIGN"};
+                                      kLogSignContentBuild,
+                                      kLogToBeVerify,
+                                      kLogLocalSignJoined};
     return texts;
 }
 
@@ -38,7 +39,7 @@ const OperationTexts& order_bonus_texts() {
                                       mismatch.c_str(),
                                       "sign_content_build",
                                       "toBeVerify",
-                                      "VEMTORA LOCAL_SIGN"};
+                                      kLogLocalSign};
     return texts;
 }
 

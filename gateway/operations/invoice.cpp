@@ -2,11 +2,12 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
+#include "gateway/logger.h"
+#include "gateway/records/host_answers.h"
 #include "gateway/records/invoice.h"
-#include "service/host_answers.h"
+#include "platform/platform.h"
 
 InvoiceCheckRequest g_invoiceCheckReq;
 InvoiceCheckReply g_invoiceCheckResp;
@@ -24,9 +25,9 @@ const OperationTexts& invoice_check_texts() {
                                       "Get trans_invoice_check response:",
                                       parse_failure.c_str(),
                                       mismatch.c_str(),
-                                      "VEMTORA_sign_content_build",
-                                      "VEMTORA_toBeVerify",
-                                      "VEMTORA LOCAL_SIGN"};
+                                      kLogSignContentBuild,
+                                      kLogToBeVerify,
+                                      kLogLocalSign};
     return texts;
 }
 
@@ -37,9 +38,9 @@ const OperationTexts& invoice_apply_texts() {
                                       "Get trans_invoice_apply response:",
                                       parse_failure.c_str(),
                                       mismatch.c_str(),
-                                      "VEMTORA_sign_content_build",
-                                      "VEMTORA_toBeVerify",
-                                      "VEMTORA_LOCAL_SIGN"};
+                                      kLogSignContentBuild,
+                                      kLogToBeVerify,
+                                      kLogLocalSignJoined};
     return texts;
 }
 

@@ -3,10 +3,11 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
+#include "gateway/logger.h"
 #include "gateway/records/member.h"
+#include "platform/platform.h"
 
 MemberRequest g_memberReq;
 MemberInfoReply g_memberInfoResp;
@@ -14,10 +15,8 @@ SmsCodeReply g_smsCodeResp;
 
 namespace {
 
-// Both operations label their check lines so, unlike the invoice and bonus checks.
-constexpr const char* kCheckObjectLabel = "sign_content_build";
-constexpr const char* kToBeVerifyLabel = "toBeVerify";
-constexpr const char* kLocalMacLabel = "VEMTORA LOCAL_SIGN";
+// Both operations label their check lines without the prefix of the invoice and bonus
+// checks.
 
 const OperationTexts& member_info_texts() {
     static const std::string parse_failure = gbk_text("会员信息获取回复数据解析失败");
@@ -27,9 +26,9 @@ const OperationTexts& member_info_texts() {
                                       "Get trans_get_membership response:",
                                       parse_failure.c_str(),
                                       mismatch.c_str(),
-                                      kCheckObjectLabel,
-                                      kToBeVerifyLabel,
-                                      kLocalMacLabel};
+                                      kLogSignContentBuildBare,
+                                      kLogToBeVerifyBare,
+                                      kLogLocalSign};
     return texts;
 }
 
@@ -41,9 +40,9 @@ const OperationTexts& sms_code_texts() {
                                       "Get trans_check_smscode_membership response:",
                                       parse_failure.c_str(),
                                       mismatch.c_str(),
-                                      kCheckObjectLabel,
-                                      kToBeVerifyLabel,
-                                      kLocalMacLabel};
+                                      kLogSignContentBuildBare,
+                                      kLogToBeVerifyBare,
+                                      kLogLocalSign};
     return texts;
 }
 

@@ -1,10 +1,10 @@
 // pay: posts the running order with the chosen gateway and account code to "/pay".
 
-#include "gateway/records/pay.h"
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
-#include "service/host_answers.h"
+#include "gateway/records/host_answers.h"
+#include "gateway/records/pay.h"
+#include "platform/platform.h"
 
 PayReply g_payResp;
 

@@ -1,11 +1,11 @@
 // pay_onsite: hands the running order to "/smsk_create_order" as an on-site collection
 // order for the customer's mobile number.
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
+#include "gateway/records/host_answers.h"
 #include "gateway/records/onsite.h"
-#include "service/host_answers.h"
+#include "platform/platform.h"
 
 PayOnsiteReply g_payOnsiteResp;
 

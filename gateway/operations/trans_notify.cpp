@@ -1,10 +1,10 @@
 // trans_notify: reports to "/trans_notify" what an outside payment library did with an
 // order that the server's pay opened.
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
 #include "gateway/records/notify.h"
+#include "platform/platform.h"
 
 NotifyRequest g_notifyReq;
 NotifyReply g_notifyResp;

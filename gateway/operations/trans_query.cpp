@@ -2,13 +2,13 @@
 // "/trans_query". A "0000" answer also refreshes the host pay answer and the pay reply's
 // offers, so that what reaches the host is the queried state.
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
 #include "gateway/json_text.h"
+#include "gateway/records/host_answers.h"
 #include "gateway/records/pay.h"
 #include "gateway/records/query.h"
-#include "service/host_answers.h"
+#include "platform/platform.h"
 
 QueryRequest g_queryReq;
 QueryReply g_queryResp;

@@ -2,11 +2,11 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
+#include "gateway/records/host_answers.h"
 #include "gateway/records/refund.h"
-#include "service/host_answers.h"
+#include "platform/platform.h"
 
 RefundRequest g_refundReq;
 RefundReply g_refundResp;

@@ -2,11 +2,11 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
+#include "gateway/records/host_answers.h"
 #include "gateway/records/revoke.h"
-#include "service/host_answers.h"
+#include "platform/platform.h"
 
 RevokeRequest g_revokeReq;
 RevokeReply g_revokeResp;

@@ -2,10 +2,10 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
 #include "gateway/records/cert.h"
+#include "platform/platform.h"
 
 CertCheckRequest g_certCheckReq;
 CertCheckReply g_certCheckResp;

@@ -1,6 +1,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/program_paths.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const std::string kChild = platform::program_dir() + "/platform_test_child";
+const std::string kChild = exe_dir() + "/platform_test_child";
 
 bool wait_for_file(const std::string& path, int ms) {
     for (int i = 0; i < ms / 10; ++i) {

@@ -7,6 +7,7 @@
 
 #include "gateway/logger.h"
 #include "platform/files.h"
+#include "platform/program_paths.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gateway/codepage.h"
+#include "platform/codepage.h"
 
 #include <gtest/gtest.h>
 

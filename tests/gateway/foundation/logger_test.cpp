@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/program_paths.h"
 
 namespace {
 
@@ -21,6 +22,14 @@ std::string today() {
     char buffer[16];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &local);
     return buffer;
+}
+
+// The folder of this test program, read here as the kernel names it.
+std::string this_program_folder() {
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    const std::string path = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+    return path.substr(0, path.rfind('/'));
 }
 
 std::string read_all(const std::string& path) {
@@ -50,7 +59,7 @@ protected:
         char pattern[] = "/tmp/vemtora_log_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        ASSERT_TRUE(platform::copy_file(platform::program_dir() + "/log_probe", dir_ + "/probe"));
+        ASSERT_TRUE(platform::copy_file(exe_dir() + "/log_probe", dir_ + "/probe"));
     }
     void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0); }
     std::string dir_;
@@ -59,7 +68,7 @@ protected:
 } // namespace
 
 TEST(Logger, PathsAreBuiltFromTheProgramFolder) {
-    EXPECT_EQ(exe_dir(), platform::program_dir());
+    EXPECT_EQ(exe_dir(), this_program_folder());
     EXPECT_EQ(exe_path(""), exe_dir() + "/");
     EXPECT_EQ(exe_path("vemtora_config.ini"), exe_dir() + "/vemtora_config.ini");
     EXPECT_EQ(log_dir(), exe_dir() + "/Log");

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "gateway/codepage.h"
 #include "gateway/digest.h"
 #include "gateway/gate_list.h"
 #include "gateway/logo_cache.h"
+#include "platform/codepage.h"
 #include "tests/gateway/sign_in/program_folder.h"
 
 using test_support::ProgramFolder;
