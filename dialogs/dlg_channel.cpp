@@ -45,53 +45,32 @@ void set_text_look(CDialog& dialog, int id, const wxFont& font, COLORREF colour)
 
 } // namespace
 
+// clang-format off
 const ChannelLayout kLargeChannelLayout = {
     CDlgChannel::kTemplateId,
-    9140,
-    9054,
-    9055,
-    9414,
-    9191,
-    9096,
-    9095,
-    9416,
-    9057,
-    9073,
-    {9080, 9083, 9086, 9089, 9092},
-    {9081, 9084, 9087, 9090, 9093},
-    {9082, 9085, 9088, 9091, 9094},
-    wxSize(56, 64),
-    wxSize(60, 78),
-    160,
-    450,
-    130,
-    130,
-    180,
+    // code, close, help, details, version, amount, cash, cash greyed
+    9140, 9054, 9055, 9414, 9191, 9096, 9095, 9416,
+    // first logo, first gateway key
+    9057, 9073,
+    {9080, 9083, 9086, 9089, 9092}, // order-line names
+    {9081, 9084, 9087, 9090, 9093}, // quantities
+    {9082, 9085, 9088, 9091, 9094}, // prices
+    wxSize(56, 64), wxSize(60, 78), // logo and key buffers
+    // fonts: code, amount, names, quantities, prices
+    160, 450, 130, 130, 180,
 };
 
 const ChannelLayout kSmallChannelLayout = {
     CDlgChannelSmall::kTemplateId,
-    9369,
-    9371,
-    9372,
-    9415,
-    9397,
-    9398,
-    9389,
-    9417,
-    9373,
-    9390,
+    9369, 9371, 9372, 9415, 9397, 9398, 9389, 9417,
+    9373, 9390,
     {9399, 9402, 9405, 9408, 9411},
     {9400, 9403, 9406, 9409, 9412},
     {9401, 9404, 9407, 9410, 9413},
-    wxSize(32, 40),
-    wxSize(44, 60),
-    120,
-    360,
-    90,
-    90,
-    120,
+    wxSize(32, 40), wxSize(44, 60),
+    120, 360, 90, 90, 120,
 };
+// clang-format on
 
 ChannelDialog::ChannelDialog(const ChannelLayout& layout, wxWindow* parent)
     : CDialog(layout.template_id, parent), layout_(layout), logo_gates_(kLogoSlots),
