@@ -2,6 +2,9 @@
 // on 1000 x 700): what it shows, its keys, the scanned code and the pay tail against the test
 // gateway server, the answers it gives when it goes, modal and modeless.
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <wx/image.h>
 #include <wx/listctrl.h>
 
@@ -600,6 +603,48 @@ TEST_F(ChannelTest, LayoutsFitTheirWindows) {
             CDlgChannelSmall dialog;
             dialog.DoModal();
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The dialog's PayResp answer rewrites the payment result file (GBK, CR LF); with no JSON
+// callback registered there is no answer and no file.
+TEST_F(ChannelTest, TheDialogsAnswerWritesThePaymentResultFileOnlyForAJsonCallback) {
+    for (bool json_callback : {true, false}) {
+        SCOPED_TRACE(json_callback);
+        std::filesystem::remove(payment_result_file_path());
+        g_hostAnswers.clear();
+        g_responseCallback = nullptr;
+        g_responseJsonCallback = json_callback ? json_recorder : nullptr;
+        server().push_reply("/pay", fakegw::Reply()
+                                        .set("payResultCode", "00")
+                                        .set("resultDesc", "交易成功")
+                                        .set("ordAmt", "1250"));
+        Script script;
+        script.on(screen_layout().template_id, [](Dialog& d) { scan(d, "281234567890123456"); });
+        script.on(CDlgPayDone::kTemplateId, [](Dialog& d) { d.click(IDOK); });
+        EXPECT_EQ(run_channel(), kChannelPaid);
+        std::string file = read_bytes(payment_result_file_path());
+        if (!json_callback) {
+            EXPECT_TRUE(g_hostAnswers.empty());
+            EXPECT_FALSE(std::filesystem::exists(payment_result_file_path()));
+            continue;
+        }
+        ASSERT_EQ(answer_summary(), (std::vector<std::string>{"json 0000"}));
+        EXPECT_NE(file.find("\"resultDesc\" : \"" + gbk_text("交易成功") + "\"\r\n"),
+                  std::string::npos)
+            << file;
+        EXPECT_NE(file.find("\"ordAmt\" : \"1250\""), std::string::npos);
     }
 }
 
