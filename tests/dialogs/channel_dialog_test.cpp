@@ -132,6 +132,43 @@ TEST_F(ChannelTest, ShowsAmountVersionOrderRowsLogosKeysAndTheCashKey) {
     EXPECT_EQ(answer_summary(), (std::vector<std::string>{"record 9999 ", "json 9999"}));
 }
 
+// Logo files that are no logo picture (a header announcing a picture too large to decode, a
+// text, an empty file, a file past the size cap) leave their slots white and shown; the log
+// says why for each file that is there.
+TEST_F(ChannelTest, LogoFilesThatAreNoLogoLeaveTheirSlotsWhite) {
+    auto write = [](const std::string& gate_id, const std::string& bytes) {
+        std::filesystem::create_directories(exe_path("pic"));
+        std::ofstream(exe_path("pic") + "/" + gate_id + ".jpg", std::ios::binary) << bytes;
+    };
+    std::string bomb =
+        std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0", 24) +
+        std::string(1000, '\0');
+    write("0011", bomb);
+    write("0012", "not a picture");
+    write("0078", "");
+    write("0079", std::string(5u << 20, '\xff'));
+    const ChannelLayout& l = screen_layout();
+    Script script;
+    script.on(l.template_id, [&](Dialog& d) {
+        ChannelDialog& c = channel(d);
+        EXPECT_EQ(c.logo_count(), 4);
+        for (int slot = 1; slot <= 4; ++slot) {
+            SCOPED_TRACE(slot);
+            EXPECT_TRUE(d.visible(l.first_logo_id + slot - 1));
+            const wxBitmap& bitmap = c.logo_image(slot).bitmap();
+            EXPECT_EQ(pixel_of(bitmap, 0, 0), *wxWHITE);
+            EXPECT_EQ(pixel_of(bitmap, bitmap.GetWidth() - 1, bitmap.GetHeight() - 1), *wxWHITE);
+        }
+        d.press(WXK_ESCAPE);
+    });
+    run_channel();
+    int refused = 0;
+    for (const std::string& line : log_lines(kLogError)) {
+        refused += line.find("logo not loaded") != std::string::npos;
+    }
+    EXPECT_EQ(refused, 4);
+}
+
 // What the gateway list turns into: logos, keys, the cash key.
 TEST_F(ChannelTest, GatewayListsBecomeLogosKeysAndTheCashKey) {
     struct Row {
