@@ -1,7 +1,8 @@
 #pragma once
 // The gateway client: the one header through which other subsystems reach it. No library
 // header (jsoncpp, libcurl, OpenSSL, iconv) comes through it; what the operations share
-// among themselves (the envelope, the gateway list reader, the logo cache) stays behind it.
+// among themselves (the envelope, keys and ciphers, the gateway list reader, the logo cache)
+// stays behind it.
 //
 //   gateway_client.h  GatewayClient, g_gatewayClient, ClientConfig: configuration, key file,
 //                     the sixteen server operations
@@ -12,7 +13,7 @@
 //   config_file.h     the key=value format of every configuration file
 //   http_client.h     HttpClient and download_to_file
 //   digest.h          Base64, SHA-1, MD5
-//   crypto.h          RSA key files and signatures, triple-DES
+//   rsa_sign.h        SHA1withRSA signatures with PEM key files
 //   sign_string.h     sign_content_build
 //   log_masks.h       the secret members of a request or reply masked for a log line
 //   json_text.h       the project's one styled JSON writer, a reader that never throws
@@ -23,7 +24,6 @@
 // log_dir, g_fileUtil).
 
 #include "gateway/config_file.h"
-#include "gateway/crypto.h"
 #include "gateway/digest.h"
 #include "gateway/gateway_client.h"
 #include "gateway/http_client.h"
@@ -45,5 +45,6 @@
 #include "gateway/records/query.h"
 #include "gateway/records/refund.h"
 #include "gateway/records/revoke.h"
+#include "gateway/rsa_sign.h"
 #include "gateway/sign_string.h"
 #include "platform/platform.h"

@@ -9,6 +9,9 @@
 #include <curl/curl.h>
 
 #include "gateway/logger.h"
+#include "platform/owners/curl_easy.h"
+#include "platform/owners/curl_slist.h"
+#include "platform/owners/curl_url.h"
 #include "platform/platform.h"
 
 namespace {
@@ -17,26 +20,6 @@ constexpr long kDefaultConnectMs = 15000;
 constexpr long kDefaultTotalMs = 60000;
 constexpr long kDefaultDownloadMs = 300000;
 constexpr long kMaxRedirects = 5;
-
-struct CurlFree {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-using CurlPtr = std::unique_ptr<CURL, CurlFree>;
-
-struct SlistFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using SlistPtr = std::unique_ptr<curl_slist, SlistFree>;
-
-struct CurlUrlFree {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using CurlUrlPtr = std::unique_ptr<CURLU, CurlUrlFree>;
-
-struct CurlStringFree {
-    void operator()(char* text) const { curl_free(text); }
-};
-using CurlStringPtr = std::unique_ptr<char, CurlStringFree>;
 
 struct Settings {
     std::string ca_file;
@@ -83,7 +66,7 @@ bool is_http_url(const std::string& url) {
     if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
         return false;
     }
-    CurlStringPtr owned(scheme);
+    CurlTextPtr owned(scheme);
     return strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0;
 }
 
@@ -186,7 +169,7 @@ int HttpClient::request_bytes(const std::string& verb, const std::string& url,
     if (!is_http_url(url)) {
         return kHttpFailed;
     }
-    CurlPtr curl(curl_ready() ? curl_easy_init() : nullptr);
+    CurlEasyPtr curl(curl_ready() ? curl_easy_init() : nullptr);
     if (!curl) {
         report(CURLE_FAILED_INIT, "no transfer handle");
         return kHttpFailed;
@@ -197,7 +180,7 @@ int HttpClient::request_bytes(const std::string& verb, const std::string& url,
     sink.cap = kHttpReplyCap;
     char error_buffer[CURL_ERROR_SIZE] = "";
 
-    SlistPtr headers;
+    CurlSlistPtr headers;
     for (const char* header :
          {"Accept: *,*/*", "Accept-Language: zh-cn",
           "Content-Type: application/x-www-form-urlencoded", "Accept-Encoding: gzip, deflate",
@@ -241,7 +224,7 @@ int download_to_file(const std::string& url, const std::string& path, size_t max
     if (!is_http_url(url)) {
         return kHttpFailed;
     }
-    CurlPtr curl(curl_ready() ? curl_easy_init() : nullptr);
+    CurlEasyPtr curl(curl_ready() ? curl_easy_init() : nullptr);
     if (!curl) {
         report(CURLE_FAILED_INIT, "no transfer handle");
         return kHttpFailed;

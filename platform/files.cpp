@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/owners/dir.h"
+
 namespace platform {
 
 bool file_exists(const std::string& path) {
@@ -31,7 +33,7 @@ bool remove_file(const std::string& path) {
 
 bool list_dir(const std::string& path, std::vector<std::string>& files,
               std::vector<std::string>& folders) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
+    DirPtr dir(opendir(path.c_str()));
     if (!dir) {
         return false;
     }

@@ -12,6 +12,8 @@
 #include <linux/close_range.h>
 #include <unistd.h>
 
+#include "platform/owners/dir.h"
+
 namespace platform {
 namespace {
 
@@ -167,7 +169,7 @@ bool ChildProcess::running(int& exit_code) {
 }
 
 bool is_process_running(const std::string& name) {
-    std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
+    DirPtr proc(opendir("/proc"));
     if (!proc || name.empty()) {
         return false;
     }

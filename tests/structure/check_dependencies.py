@@ -5,7 +5,9 @@
 - gateway/ includes nothing of service/, dialogs/ or platform/ui/ and no wx header, and
   service/ no window header (platform/ui/, dialogs/, wx);
 - a file outside a subsystem includes only that subsystem's face, <subsystem>/<subsystem>.h
-  (platform/ui/ui.h for the window layer; hosts also service/vemtora.h);
+  (platform/ui/ui.h for the window layer; hosts also service/vemtora.h); the one exception
+  are the library handle owners of platform/owners/, which bring their library's header and
+  so are included only where that library is used;
 - no face brings a library header (jsoncpp, libcurl, OpenSSL, iconv) with it, followed
   through every project header it includes, nor a wx header unless it is a window face.
 
@@ -34,6 +36,7 @@ BELOW = {
 WINDOW_FACES_ALLOWED = {'platform/ui', 'dialogs'}
 NOT_PRODUCTION = {'tests', 'benchmarks', 'build', 'cmake', 'scripts', 'resources/art'}
 HOST_FACE = 'service/vemtora.h'
+HANDLE_OWNERS = 'platform/owners/'
 LIBRARY_HEADERS = re.compile(r'^(json/|curl/|openssl/|iconv\.h$)')
 WINDOW_HEADER = re.compile(r'^wx/')
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -112,7 +115,7 @@ def check_file(root, path, subsystems):
         if not is_program(own) and target not in BELOW[own]:
             problems.append(where + ': %s/ is not below %s/' % (target, own))
             continue
-        if name == HOST_FACE:
+        if name == HOST_FACE or name.startswith(HANDLE_OWNERS):
             continue
         if target not in subsystems:
             problems.append(where + ': %s/ has no face header %s' % (target, face_of(target)))
@@ -182,6 +185,12 @@ def self_test():
             'service/flow.cpp': '#include "dialogs/dialogs.h"\n'}, 'no window header'),
         ('service includes wx', {
             'service/flow.cpp': '#include <wx/window.h>\n'}, 'no window header'),
+        ('the gateway uses a handle owner of the platform', {
+            'platform/owners/bio.h': '#include <openssl/bio.h>\n',
+            'gateway/digest.cpp': '#include "platform/owners/bio.h"\n'}, None),
+        ('a face brings a handle owner with it', {
+            'platform/owners/bio.h': '#include <openssl/bio.h>\n',
+            'gateway/client.h': '#include "platform/owners/bio.h"\n'}, 'brings <openssl/bio.h>'),
         ('a dialog reaches past the gateway face', {
             'dialogs/box.cpp': '#include "gateway/client.h"\n'}, 'only its face'),
         ('a program reaches past the platform face', {

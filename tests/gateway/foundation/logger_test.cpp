@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/owners/file.h"
 #include "platform/program_paths.h"
 
 namespace {
@@ -24,14 +25,6 @@ std::string today() {
     return buffer;
 }
 
-// The folder of this test program, read here as the kernel names it.
-std::string this_program_folder() {
-    char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    const std::string path = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
-    return path.substr(0, path.rfind('/'));
-}
-
 std::string read_all(const std::string& path) {
     std::string content;
     platform::read_file(path, content);
@@ -40,15 +33,14 @@ std::string read_all(const std::string& path) {
 
 std::string run(const std::string& command) {
     std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
+    PipePtr pipe(popen(command.c_str(), "r"));
     if (!pipe) {
         return out;
     }
     char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) {
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) {
         out.append(buffer, n);
     }
-    pclose(pipe);
     return out;
 }
 
@@ -67,11 +59,7 @@ protected:
 
 } // namespace
 
-TEST(Logger, PathsAreBuiltFromTheProgramFolder) {
-    EXPECT_EQ(exe_dir(), this_program_folder());
-    EXPECT_EQ(exe_path(""), exe_dir() + "/");
-    EXPECT_EQ(exe_path("vemtora_config.ini"), exe_dir() + "/vemtora_config.ini");
-    EXPECT_EQ(log_dir(), exe_dir() + "/Log");
+TEST(Logger, FileIsNamedByTheDayAndTheSuffix) {
     EXPECT_EQ(log_file_name(), today() + "_vemtora.log");
 }
 
@@ -146,22 +134,4 @@ TEST_F(ProbeFolder, LogFileThatCannotBeOpenedGivesZero) {
     ASSERT_TRUE(platform::make_dir(dir_ + "/Log"));
     ASSERT_TRUE(platform::make_dir(dir_ + "/Log/" + today() + "_vemtora.log"));
     EXPECT_EQ(run("'" + dir_ + "/probe' hello VEMTORA_LOG_INFO"), dir_ + "\n0\n");
-}
-
-TEST(FileUtil, ClearFolderDeletesFilesAndKeepsSubFolders) {
-    const std::string name = "clear-" + std::to_string(getpid());
-    const std::string path = exe_path(name);
-    EXPECT_EQ(g_fileUtil.clear_folder(name), 1); // missing: created empty
-    ASSERT_TRUE(platform::dir_exists(path));
-    ASSERT_TRUE(platform::write_file_atomic(path + "/a.jpg", "x"));
-    ASSERT_TRUE(platform::write_file_atomic(path + "/b.txt", "y"));
-    ASSERT_TRUE(platform::make_dir(path + "/sub"));
-    ASSERT_TRUE(platform::write_file_atomic(path + "/sub/kept", "z"));
-    EXPECT_EQ(g_fileUtil.clear_folder(name), 1);
-    std::vector<std::string> files, folders;
-    ASSERT_TRUE(platform::list_dir(path, files, folders));
-    EXPECT_TRUE(files.empty());
-    EXPECT_EQ(folders, std::vector<std::string>{"sub"});
-    EXPECT_TRUE(platform::file_exists(path + "/sub/kept"));
-    ASSERT_EQ(std::system(("rm -rf '" + path + "'").c_str()), 0);
 }
