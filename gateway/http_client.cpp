@@ -57,17 +57,25 @@ bool curl_ready() {
     return ready;
 }
 
-bool is_http_url(const std::string& url) {
+// "http" or "https" for such a URL, else "".
+std::string http_scheme(const std::string& url) {
     CurlUrlPtr parsed(curl_url());
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-        return false;
+        return std::string();
     }
     char* scheme = nullptr;
     if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
-        return false;
+        return std::string();
     }
     CurlTextPtr owned(scheme);
-    return strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0;
+    if (strcasecmp(scheme, "http") == 0) {
+        return "http";
+    }
+    return strcasecmp(scheme, "https") == 0 ? "https" : "";
+}
+
+bool is_http_url(const std::string& url) {
+    return !http_scheme(url).empty();
 }
 
 void report(CURLcode code, const std::string& text) {
@@ -220,10 +228,13 @@ int HttpClient::request_bytes(const std::string& verb, const std::string& url,
 }
 
 int download_to_file(const std::string& url, const std::string& path, size_t max_bytes,
-                     long time_limit_ms) {
-    if (!is_http_url(url)) {
+                     long time_limit_ms, Redirects redirects) {
+    const std::string scheme = http_scheme(url);
+    if (scheme.empty()) {
         return kHttpFailed;
     }
+    const std::string redirect_schemes =
+        redirects == Redirects::kSameScheme ? scheme : std::string("http,https");
     CurlEasyPtr curl(curl_ready() ? curl_easy_init() : nullptr);
     if (!curl) {
         report(CURLE_FAILED_INIT, "no transfer handle");
@@ -244,7 +255,8 @@ int download_to_file(const std::string& url, const std::string& path, size_t max
     if (!set_common(curl.get(), url, "client", s, total_ms, sink, error_buffer) ||
         curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
         curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, kMaxRedirects) != CURLE_OK ||
-        curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK ||
+        curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, redirect_schemes.c_str()) !=
+            CURLE_OK ||
         curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L) != CURLE_OK) {
         report(CURLE_BAD_FUNCTION_ARGUMENT, error_buffer);
         return kHttpFailed;

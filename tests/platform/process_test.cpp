@@ -67,6 +67,19 @@ TEST(StartDetached, DoesNotHoldTheParentsPipes) {
     EXPECT_FALSE(platform::start_detached("/nonexistent/VemtoraUpdate", {}));
 }
 
+TEST(IsProcessRunning, InAFolderCountsOnlyExecutablesThatLieThere) {
+    const std::string dir = exe_dir();
+    EXPECT_TRUE(platform::is_process_running_in("platform_test", dir));
+    EXPECT_TRUE(platform::is_process_running_in("platform_test", dir + "/."));
+    EXPECT_FALSE(platform::is_process_running_in("platform_test", dir + "/sub"));
+    EXPECT_FALSE(platform::is_process_running_in("platform_test", "/"));
+    // A folder named through a link is the folder it resolves to.
+    const std::string link = "/tmp/vemtora_probe_link_" + std::to_string(getpid());
+    ASSERT_EQ(symlink(dir.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(platform::is_process_running_in("platform_test", link));
+    std::remove(link.c_str());
+}
+
 TEST(IsProcessRunning, ComparesTheExecutableNameExactly) {
     EXPECT_TRUE(platform::is_process_running("platform_test"));
     EXPECT_FALSE(platform::is_process_running("platform_tes"));
