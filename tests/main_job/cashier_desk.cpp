@@ -29,7 +29,7 @@ namespace {
 constexpr const char* kPublicKeyName = "server_pub.pem";
 constexpr int kScreenHeight = 768;
 constexpr int kPollMs = 60;
-constexpr int kSettleMs = 300; // a window gets its focus and first paint
+constexpr int kSettleMs = 400; // a window gets its focus and first paint
 
 std::string read_all(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -157,13 +157,13 @@ std::string utf8(const std::string& gbk) {
 
 void Window::key(const std::string& name) const {
     xdotool(display_, "windowfocus " + x_id_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     xdotool(display_, "key --clearmodifiers " + name);
 }
 
 void Window::type(const std::string& text) const {
     xdotool(display_, "windowfocus " + x_id_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     xdotool(display_, "type --delay 20 " + shell_quoted(text));
 }
 
