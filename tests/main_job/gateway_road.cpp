@@ -213,8 +213,8 @@ void install(const fakegw::FakeGateway& server) {
     platform::write_file_atomic(dir + "/serviceconfig.ini",
                                 "product_id=P01\nversion_id=1.0.0\ndevice_type=02\n"
                                 "sign_type=YES\nserver_url=" +
-                                    server.https_url() + "\n");
-    setenv("VEMTORA_CA_FILE", server.ca_file().c_str(), 1);
+                                    server.https_url() + "\nca_file=" + server.ca_file() +
+                                    "\n");
 }
 
 // The sign-in as the run step runs it: the worker thread, and the wait dialog looking at
