@@ -60,14 +60,57 @@ void MatchResult::clear() {
     size_ = 0;
 }
 
+namespace {
+
+// The cashier dialog makes a pattern object for every rule it tries on a scanned code. The
+// compiled rule of the last one destroyed on a thread is kept there, emptied, for the next
+// one, so that a scan allocates none. One per thread: a compiled rule serves one thread.
+thread_local CompiledPattern* t_spareCompiled = nullptr;
+thread_local bool t_spareClosed = false;  // the thread is ending: keep nothing more
+
+struct SpareKeeper {
+    ~SpareKeeper() {
+        delete t_spareCompiled;
+        t_spareCompiled = nullptr;
+        t_spareClosed = true;
+    }
+};
+thread_local SpareKeeper t_spareKeeper;
+
+std::unique_ptr<CompiledPattern> take_compiled() {
+    if (t_spareCompiled != nullptr) {
+        std::unique_ptr<CompiledPattern> spare(t_spareCompiled);
+        t_spareCompiled = nullptr;
+        return spare;
+    }
+    // Not make_unique: that would fill the arena's room with zeros first.
+    return std::unique_ptr<CompiledPattern>(new CompiledPattern);
+}
+
+void give_back_compiled(std::unique_ptr<CompiledPattern> compiled) {
+    if (t_spareCompiled != nullptr || t_spareClosed) {
+        return;  // deleted
+    }
+    (void)&t_spareKeeper;  // made on its thread's first use, so that it frees the spare
+    compiled->reset();
+    t_spareCompiled = compiled.release();
+}
+
+} // namespace
+
 RegexPattern::RegexPattern() = default;
-RegexPattern::~RegexPattern() = default;
+
+RegexPattern::~RegexPattern() {
+    if (compiled_) {
+        give_back_compiled(std::move(compiled_));
+    }
+}
 
 void RegexPattern::compile(const char* text, int length, int flags) {
     compile_status_ = kPatternOk;
     try {
         if (!compiled_) {
-            compiled_ = std::make_unique<CompiledPattern>();
+            compiled_ = take_compiled();
         }
     } catch (const std::bad_alloc&) {
         compile_status_ = kPatternOutOfMemory;
@@ -112,6 +155,15 @@ CompiledPattern::~CompiledPattern() {
 }
 
 void CompiledPattern::reset() {
+    if (!arena_.in_use()) {
+        // Nothing was made since the last reset (a pattern object's compile after the spare
+        // was emptied): only the numbers are set back.
+        top_ = nullptr;
+        highest_group_ = 0;
+        compile_status_ = kPatternOk;
+        return;
+    }
+    // Only the elements that own memory are listed; the others hold nothing but the arena.
     for (int i = 0; i < elements_.size(); ++i) {
         if (elements_[i] != nullptr) {  // null when memory ran out while it was made
             elements_[i]->~PatternElement();  // the arena holds their memory

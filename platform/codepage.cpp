@@ -10,8 +10,8 @@ namespace {
 constexpr char kGbkDefaultChar = '?';
 constexpr const char* kUtf8Replacement = "\xEF\xBF\xBD";
 
-// One conversion descriptor per call: iconv_t carries shift state and must not be shared
-// between threads, and the sign-in worker converts while the UI thread does.
+// A conversion descriptor. iconv_t carries shift state and must not be shared between
+// threads (the sign-in worker converts while the UI thread does): see thread_converter.
 class Iconv {
 public:
     Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -24,6 +24,13 @@ public:
     Iconv& operator=(const Iconv&) = delete;
 
     bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Back to the initial state, so that a text never depends on the one before it.
+    void restart() {
+        if (ok()) {
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
 
     // Converts as much as it can; returns errno of the stop (0 when all input was taken).
     int convert(const char*& in, size_t& in_left, std::string& out) {
@@ -45,6 +52,18 @@ public:
 private:
     iconv_t cd_;
 };
+
+// The converters of this thread, opened on first use and closed when the thread ends:
+// opening one costs more than converting a reply's member, and every reply converts dozens.
+enum Direction { kGbkToUtf8, kUtf8ToGbk };
+
+Iconv& thread_converter(Direction direction) {
+    thread_local Iconv to_utf8("UTF-8", "GBK");
+    thread_local Iconv to_gbk("GBK", "UTF-8");
+    Iconv& cd = direction == kGbkToUtf8 ? to_utf8 : to_gbk;
+    cd.restart();
+    return cd;
+}
 
 bool is_gbk_lead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 bool is_gbk_trail(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
@@ -111,7 +130,7 @@ std::string gbk_to_utf8_text(std::string_view gbk) {
     }
     std::string out;
     out.reserve(gbk.size() * 3 / 2 + 1);
-    Iconv cd("UTF-8", "GBK");
+    Iconv& cd = thread_converter(kGbkToUtf8);
     const char* in = gbk.data();
     size_t left = gbk.size();
     while (left > 0) {
@@ -135,7 +154,7 @@ std::string utf8_to_gbk_text(std::string_view utf8) {
     }
     std::string out;
     out.reserve(utf8.size());
-    Iconv cd("GBK", "UTF-8");
+    Iconv& cd = thread_converter(kUtf8ToGbk);
     const char* in = utf8.data();
     size_t left = utf8.size();
     while (left > 0) {
