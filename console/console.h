@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/process.h"
+#include "platform/platform.h"
 
 // True when a running process's executable file name is exactly exe_name (byte for byte,
 // case-sensitive, no folder); false also when the process list cannot be read.

@@ -7,9 +7,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "gateway/codepage.h"
-#include "gateway/logger.h"
-#include "platform/dynamic_library.h"
+#include "gateway/gateway.h"
+#include "platform/platform.h"
 #include "service/vemtora.h"
 
 namespace {
@@ -52,7 +51,7 @@ void start_updater(const std::string& program_dir) {
     }
     write_log(gbk_text("@@@@@@@@@@@@@@@@ VemtoraConsole.exe调用VemtoraUpdate.exe异步检查更新 "
                        "@@@@@@@@@@@@@@@@@@@@@@"),
-              "VEMTORA_LOG_INFO");
+              kLogInfo);
     // Detached, streams on /dev/null: a caller reading our output to its end never waits
     // for the updater. A failed start changes nothing.
     platform::start_detached(program_dir + "/" + kUpdaterName, {});
@@ -61,14 +60,14 @@ void start_updater(const std::string& program_dir) {
 int run_request(int argc, char** argv) {
     const std::string program_dir = exe_dir();
     write_log(gbk_text("@@@@@@@@@@@@@@@@ 启动VemToraConsole.exe @@@@@@@@@@@@@@@@@@@@@@"),
-              "VEMTORA_LOG_INFO");
+              kLogInfo);
     start_updater(program_dir);
 
-    write_log(std::string("Load ") + kLibraryName, "VEMTORA_LOG_INFO");
+    write_log(std::string("Load ") + kLibraryName, kLogInfo);
     platform::DynamicLibrary library;
     if (!library.open(kLibraryName)) {
         write_log(std::string("Can not load ") + kLibraryName + ": " + library.error(),
-                  "VEMTORA_LOG_ERROR");
+                  kLogError);
         return kExitLibraryMissing;
     }
     // Both entries are bound before either is called: a library that lacks one runs nothing.
@@ -77,14 +76,14 @@ int run_request(int argc, char** argv) {
     if (!register_json) {
         write_log("Can not find vemtora_responseJson_callback in " + std::string(kLibraryName) +
                       ": " + library.error(),
-                  "VEMTORA_LOG_ERROR");
+                  kLogError);
         return kExitLibraryMissing;
     }
     auto request = library.entry<VemtoraRequestFn>("vemtora_request");
     if (!request) {
         write_log("Can not find vemtora_request in " + std::string(kLibraryName) + ": " +
                       library.error(),
-                  "VEMTORA_LOG_ERROR");
+                  kLogError);
         return kExitLibraryMissing;
     }
     register_json(on_response_json);
@@ -99,9 +98,9 @@ int run_request(int argc, char** argv) {
     gInputJson = argv[1];
     const int result = request(gInputJson);
     const int last_error = errno;
-    write_log("after handler(gInputJson)", "VEMTORA_Debug_Console");
-    write_log(g_responseJson, "VEMTORA_Debug_Console");
-    write_log("GetLastError Error Code = " + std::to_string(last_error), "VEMTORA_Debug_Console");
+    write_log("after handler(gInputJson)", kLogConsoleDebug);
+    write_log(g_responseJson, kLogConsoleDebug);
+    write_log("GetLastError Error Code = " + std::to_string(last_error), kLogConsoleDebug);
     print_line(g_responseJson);
     return result;
 }
@@ -112,9 +111,9 @@ int main(int argc, char** argv) {
     // The Windows build starts its framework here; this one has none to start.
     const int exit_code = run_request(argc, argv);
     write_log("VemToraConsole.exe main function's return code = " + std::to_string(exit_code),
-              "VEMTORA_LOG_INFO");
+              kLogInfo);
     write_log(gbk_text("@@@@@@@@@@@@@@@@ 退出VemToraConsole.exe @@@@@@@@@@@@@@@@@@@@@@"),
-              "VEMTORA_LOG_INFO");
+              kLogInfo);
     write_log("", "");
     return exit_code;
 }

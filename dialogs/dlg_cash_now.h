@@ -12,8 +12,8 @@
 #include <wx/font.h>
 
 #include "dialogs/skin_button.h"
-#include "platform/cstring.h"
-#include "platform/ui/dialog.h"
+#include "platform/platform.h"
+#include "platform/ui/ui.h"
 
 class CASHNOW : public CDialog {
 public:

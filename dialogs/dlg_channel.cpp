@@ -8,8 +8,7 @@
 #include "dialogs/pay_tail.h"
 #include "dialogs/skin.h"
 #include "gateway/gateway.h"
-#include "platform/ui/look.h"
-#include "platform/ui/picture_ctrl.h"
+#include "platform/ui/ui.h"
 #include "service/service.h"
 
 namespace {

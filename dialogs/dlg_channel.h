@@ -19,8 +19,8 @@
 
 #include "dialogs/logo_picture.h"
 #include "dialogs/order_lines.h"
-#include "gateway/records/login.h"
-#include "platform/ui/dialog.h"
+#include "gateway/gateway.h"
+#include "platform/ui/ui.h"
 
 // The end codes of the main cashier dialog.
 constexpr int kChannelClosed = 2; // close key, empty gateway list

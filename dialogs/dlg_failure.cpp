@@ -3,8 +3,8 @@
 #include <wx/pen.h>
 
 #include "dialogs/skin.h"
-#include "platform/ui/look.h"
-#include "service/answer_delivery.h"
+#include "platform/ui/ui.h"
+#include "service/service.h"
 
 namespace {
 

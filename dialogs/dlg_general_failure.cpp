@@ -1,8 +1,8 @@
 #include "dialogs/dlg_general_failure.h"
 
 #include "dialogs/skin.h"
-#include "platform/ui/look.h"
-#include "service/answer_delivery.h"
+#include "platform/ui/ui.h"
+#include "service/service.h"
 
 namespace {
 

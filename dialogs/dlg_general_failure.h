@@ -6,8 +6,8 @@
 #include <wx/font.h>
 
 #include "dialogs/skin_button.h"
-#include "platform/cstring.h"
-#include "platform/ui/dialog.h"
+#include "platform/platform.h"
+#include "platform/ui/ui.h"
 
 class CDlgGeneralFailure : public CDialog {
 public:

@@ -1,7 +1,7 @@
 #include "dialogs/dlg_login_wait.h"
 
 #include "dialogs/skin.h"
-#include "service/login_worker.h"
+#include "service/service.h"
 
 CDlgLoginWait::CDlgLoginWait(int template_id, int picture_id, wxWindow* parent)
     : CDialog(template_id, parent) {

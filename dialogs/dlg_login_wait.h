@@ -8,7 +8,7 @@
 #include <wx/brush.h>
 
 #include "dialogs/gif_ctrl.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/ui.h"
 
 constexpr int kLoginWaitEnded = 6;
 

@@ -4,7 +4,7 @@
 
 #include "dialogs/skin.h"
 #include "gateway/gateway.h"
-#include "platform/ui/look.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "dialogs/order_lines.h"
 #include "dialogs/skin_button.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/ui.h"
 
 class CDlgOrderDetails : public CDialog {
 public:

@@ -5,7 +5,7 @@
 #include <wx/font.h>
 
 #include "dialogs/skin_button.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/ui.h"
 
 class CDlgPayDone : public CDialog {
 public:

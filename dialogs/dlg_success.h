@@ -5,8 +5,8 @@
 #include <wx/font.h>
 
 #include "dialogs/skin_button.h"
-#include "platform/cstring.h"
-#include "platform/ui/dialog.h"
+#include "platform/platform.h"
+#include "platform/ui/ui.h"
 
 class CDlgSuccess : public CDialog {
 public:

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "gateway/records/login.h"
+#include "gateway/gateway.h"
 
 // The index of the first gateway whose rule matches the whole code (local code page), or -1.
 int match_gateway(const std::vector<GateInfo>& gates, const std::string& code);

@@ -10,8 +10,8 @@
 #include <wx/mstream.h>
 #include <wx/settings.h>
 
-#include "platform/ui/resource_store.h"
-#include "resources/embedded.h"
+#include "platform/ui/ui.h"
+#include "resources/resources.h"
 
 namespace {
 

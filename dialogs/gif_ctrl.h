@@ -14,9 +14,7 @@
 #include <wx/bitmap.h>
 
 #include "dialogs/gif_frames.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/look.h"
-#include "platform/ui/ui_timer.h"
+#include "platform/ui/ui.h"
 
 class CGifCtrl : public platform::ui::BoundControl {
 public:

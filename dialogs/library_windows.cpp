@@ -5,10 +5,9 @@
 
 #include "dialogs/dlg_channel.h"
 #include "dialogs/dlg_login_wait.h"
-#include "gateway/logger.h"
-#include "platform/ui/framework.h"
-#include "service/answer_delivery.h"
-#include "service/cashier_windows.h"
+#include "gateway/gateway.h"
+#include "platform/ui/ui.h"
+#include "service/service.h"
 
 namespace {
 

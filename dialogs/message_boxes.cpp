@@ -4,9 +4,8 @@
 
 #include "dialogs/dlg_failure.h"
 #include "dialogs/dlg_general_failure.h"
-#include "gateway/logger.h"
-#include "gateway/message_box.h"
-#include "service/answer_delivery.h"
+#include "gateway/gateway.h"
+#include "service/service.h"
 
 namespace {
 
@@ -16,7 +15,7 @@ void box_not_shown(const char* which, const CDialog& box, const CString& first,
                    const CString& second) {
     write_log(std::string(which) + " not shown (" + box.last_error() + "): " + first.str() + " / " +
                   second.str(),
-              "VEMTORA_LOG_ERROR");
+              kLogError);
     deliver_box_answers();
 }
 

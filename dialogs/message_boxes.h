@@ -7,7 +7,7 @@
 
 #include <wx/window.h>
 
-#include "platform/cstring.h"
+#include "platform/platform.h"
 
 // CDlgGeneralFailure: title over text.
 void show_message_box(const CString& title, const CString& text, wxWindow* parent);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cstring.h"
+#include "platform/platform.h"
 
 // One order line, each field named after the JSON member that fills it (local code page).
 struct OrderItem {

@@ -5,8 +5,7 @@
 
 #include <wx/font.h>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/look.h"
+#include "platform/ui/ui.h"
 
 class CSkinButton;
 

@@ -5,9 +5,7 @@
 #include <wx/settings.h>
 #include <wx/toplevel.h>
 
-#include "platform/ui/framework.h"
-#include "platform/ui/open_dialogs.h"
-#include "platform/ui/resource_store.h"
+#include "platform/ui/ui.h"
 
 namespace {
 

@@ -12,8 +12,7 @@
 #include <wx/cursor.h>
 #include <wx/image.h>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/look.h"
+#include "platform/ui/ui.h"
 
 class CSkinButton : public platform::ui::BoundControl {
 public:

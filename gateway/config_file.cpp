@@ -1,8 +1,7 @@
 #include "gateway/config_file.h"
 
-#include "gateway/codepage.h"
 #include "gateway/logger.h"
-#include "platform/files.h"
+#include "platform/platform.h"
 
 bool ConfigFile::read(const std::string& path) {
     entries_.clear();
@@ -45,7 +44,7 @@ void ConfigFile::take_line(std::string line, bool has_break, const std::string& 
     if (line.size() > kMaxLineBytes) {
         write_log(gbk_text("配置文件中的行过长，已跳过：") + name + " line " +
                       std::to_string(line_number),
-                  "VEMTORA_LOG_ERROR");
+                  kLogError);
         return;
     }
     if (line.size() + (has_break ? 1 : 0) <= 2) {
@@ -59,7 +58,7 @@ void ConfigFile::take_line(std::string line, bool has_break, const std::string& 
     if (entry.key.size() > kMaxKeyBytes || entry.value.size() > kMaxValueBytes) {
         write_log(gbk_text("配置文件中的键或值过长，已跳过：") + name + " line " +
                       std::to_string(line_number),
-                  "VEMTORA_LOG_ERROR");
+                  kLogError);
         return;
     }
     entries_.push_back(std::move(entry));

@@ -9,34 +9,16 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
-#include "gateway/codepage.h"
 #include "gateway/digest.h"
 #include "gateway/logger.h"
-
-void MerchantKeyFree::operator()(evp_pkey_st* key) const {
-    EVP_PKEY_free(key);
-}
+#include "platform/owners/bio.h"
+#include "platform/platform.h"
 
 namespace {
 
 constexpr size_t kSha1Size = 20;
 constexpr size_t kDes3KeySize = 24;
 constexpr size_t kDesBlock = 8;
-
-struct BioFree {
-    void operator()(BIO* bio) const { BIO_free_all(bio); }
-};
-using BioPtr = std::unique_ptr<BIO, BioFree>;
-
-struct PkeyCtxFree {
-    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
-using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
-
-struct CipherCtxFree {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-using CipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
 // Wipes a work area holding key material or plain text when it goes.
 class Cleansed {
@@ -90,14 +72,14 @@ MerchantKey read_public_key(const std::string& path) {
     return key;
 }
 
-size_t key_size(evp_pkey_st* key) {
+size_t key_size(EVP_PKEY* key) {
     int size = EVP_PKEY_get_size(key);
     return size > 0 ? static_cast<size_t>(size) : 0;
 }
 
 // A context for a PKCS#1 v1.5 SHA-1 signature or its check over a ready digest.
-PkeyCtxPtr sha1_signature_context(evp_pkey_st* key, bool sign) {
-    PkeyCtxPtr ctx(EVP_PKEY_CTX_new(key, nullptr));
+EvpPkeyCtxPtr sha1_signature_context(EVP_PKEY* key, bool sign) {
+    EvpPkeyCtxPtr ctx(EVP_PKEY_CTX_new(key, nullptr));
     if (!ctx) {
         return ctx;
     }
@@ -115,19 +97,19 @@ MerchantKey load_merchant_key(const std::string& private_key_path) {
     MerchantKey key = read_private_key(private_key_path);
     if (!key) {
         write_log(gbk_text("商户私钥文件加载错误，请检查当前目录中的") + private_key_path,
-                  "VEMTORA_LOG_ERROR");
+                  kLogError);
     }
     return key;
 }
 
-bool rsa_decrypt_raw(const std::string& block, evp_pkey_st* key, bool use_private_key,
+bool rsa_decrypt_raw(const std::string& block, EVP_PKEY* key, bool use_private_key,
                      std::string& out) {
     out.clear();
     const size_t size = key ? key_size(key) : 0;
     if (size == 0 || block.size() < size) {
         return false;
     }
-    PkeyCtxPtr ctx(EVP_PKEY_CTX_new(key, nullptr));
+    EvpPkeyCtxPtr ctx(EVP_PKEY_CTX_new(key, nullptr));
     if (!ctx) {
         return failed(false);
     }
@@ -169,7 +151,7 @@ bool rsa_sign_file(const std::string& text, const std::string& private_key_path,
     if (!key) {
         return false;
     }
-    PkeyCtxPtr ctx = sha1_signature_context(key.get(), true);
+    EvpPkeyCtxPtr ctx = sha1_signature_context(key.get(), true);
     if (!ctx) {
         return failed(false);
     }
@@ -200,7 +182,7 @@ int rsa_verify_file(const std::string& text, const std::string& signature_base64
     if (signature.size() < size) {
         return 0;
     }
-    PkeyCtxPtr ctx = sha1_signature_context(key.get(), false);
+    EvpPkeyCtxPtr ctx = sha1_signature_context(key.get(), false);
     if (!ctx) {
         return failed(0);
     }
@@ -227,7 +209,7 @@ bool des3_encrypt_base64(const std::string& plain_text, const std::string& key_b
     Cleansed wipe_padded(padded);
     padded.assign(plain_text.data(), n).append(p, static_cast<char>(p));
 
-    CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
+    EvpCipherCtxPtr ctx(EVP_CIPHER_CTX_new());
     if (!ctx ||
         EVP_EncryptInit_ex(ctx.get(), EVP_des_ede3_ecb(), nullptr,
                            reinterpret_cast<const unsigned char*>(key.data()), nullptr) != 1 ||

@@ -4,16 +4,13 @@
 // MerchantKey. Key files are read with a pass-phrase callback that refuses, so nothing ever
 // prompts: a pass-phrase-protected key fails like an unreadable one. Safe on any thread.
 
-#include <memory>
 #include <string>
 
-struct evp_pkey_st; // OpenSSL's EVP_PKEY
+#include "gateway/rsa_sign.h"
+#include "platform/owners/evp.h"
 
-struct MerchantKeyFree {
-    void operator()(evp_pkey_st* key) const;
-};
 // An RSA key loaded from a file; null when loading failed.
-using MerchantKey = std::unique_ptr<evp_pkey_st, MerchantKeyFree>;
+using MerchantKey = EvpPkeyPtr;
 
 // The RSA private key of a PEM file (PKCS#1 or PKCS#8). Null when the file cannot be read,
 // is protected by a pass phrase or holds no RSA key; then the line
@@ -24,24 +21,13 @@ MerchantKey load_merchant_key(const std::string& private_key_path);
 // with use_private_key, else the public-key one. True with out = the key-size result
 // followed by one zero byte; false when block is shorter than the key size, its value is
 // not below the modulus, or key is null.
-bool rsa_decrypt_raw(const std::string& block, evp_pkey_st* key, bool use_private_key,
+bool rsa_decrypt_raw(const std::string& block, EVP_PKEY* key, bool use_private_key,
                      std::string& out);
 
 // Base64-decodes text and decrypts it as one block with the private key of the file, as
 // rsa_decrypt_raw. The caller reads the value up to its first zero byte.
 bool rsa_decrypt_file(const std::string& base64_block, const std::string& private_key_path,
                       std::string& out);
-
-// SHA1withRSA (PKCS#1 v1.5) over the text's bytes up to its first zero byte, with the
-// private key of the file; true with the Base64 signature (one line). Writes no log line.
-bool rsa_sign_file(const std::string& text, const std::string& private_key_path,
-                   std::string& signature_base64);
-
-// 1 when signature_base64 is a valid SHA1withRSA signature of the text (up to its first
-// zero byte) under the PEM public key (SubjectPublicKeyInfo) of the file; 0 otherwise,
-// also when the decoded signature is shorter than the key size.
-int rsa_verify_file(const std::string& text, const std::string& signature_base64,
-                    const std::string& public_key_path);
 
 // Three-key DES-EDE in ECB mode. The key is the first 24 bytes of the Base64-decoded
 // key_base64 (missing bytes zero, used as they stand); the plain text (up to its first

@@ -1,27 +1,17 @@
 #include "gateway/digest.h"
 
 #include <cstring>
-#include <memory>
-#include <openssl/bio.h>
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
+
+#include "platform/owners/bio.h"
+#include "platform/owners/evp.h"
 
 namespace {
-
-struct BioFree {
-    void operator()(BIO* bio) const { BIO_free_all(bio); }
-};
-using BioPtr = std::unique_ptr<BIO, BioFree>;
-
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 
 std::string digest(const EVP_MD* md, const void* data, size_t size) {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int out_len = 0;
-    MdCtxPtr ctx(EVP_MD_CTX_new());
+    EvpMdCtxPtr ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), md, nullptr) != 1 ||
         EVP_DigestUpdate(ctx.get(), data, size) != 1 ||
         EVP_DigestFinal_ex(ctx.get(), out, &out_len) != 1) {
@@ -57,12 +47,12 @@ std::string base64_decode(const char* text, int length, bool line_breaks, int* d
     int total = 0;
     if (text && size > 0) {
         BioPtr chain(BIO_new(BIO_f_base64()));
-        BIO* mem = BIO_new_mem_buf(text, length);
+        BioPtr mem(BIO_new_mem_buf(text, length));
         if (chain && mem) {
             if (!line_breaks) {
                 BIO_set_flags(chain.get(), BIO_FLAGS_BASE64_NO_NL);
             }
-            BIO_push(chain.get(), mem);
+            BIO_push(chain.get(), mem.release()); // the chain owns it now
             while (static_cast<size_t>(total) < size) {
                 int n = BIO_read(chain.get(), &area[static_cast<size_t>(total)],
                                  length - total);
@@ -71,8 +61,6 @@ std::string base64_decode(const char* text, int length, bool line_breaks, int* d
                 }
                 total += n;
             }
-        } else {
-            BIO_free(mem);
         }
     }
     if (decoded_length) {

@@ -7,19 +7,16 @@
 
 #include <openssl/crypto.h>
 
-#include "gateway/codepage.h"
 #include "gateway/crypto.h"
 #include "gateway/digest.h"
 #include "gateway/gateway_client.h"
 #include "gateway/http_client.h"
 #include "gateway/json_text.h"
 #include "gateway/logger.h"
-#include "platform/codepage.h"
+#include "platform/platform.h"
 
 namespace {
 
-constexpr const char* kInfo = "VEMTORA_LOG_INFO";
-constexpr const char* kError = "VEMTORA_LOG_ERROR";
 constexpr const char* kMaskAll = "******";
 
 // Members whose values a log line never shows in clear: the payment password, the sign-in
@@ -59,14 +56,6 @@ bool is_ascii(const std::string& text) {
         }
     }
     return true;
-}
-
-// The code pages agree on ASCII, which is nearly every value: no converter is opened then.
-std::string to_gbk(const std::string& utf8) {
-    return is_ascii(utf8) ? utf8 : platform::utf8_to_gbk_text(utf8);
-}
-std::string to_utf8(const std::string& gbk) {
-    return is_ascii(gbk) ? gbk : platform::gbk_to_utf8_text(gbk);
 }
 
 // A value as a log line shows it. Raw JSON text (escapes) or non-ASCII bytes cannot be cut
@@ -230,7 +219,7 @@ std::string ReplyLocals::get(const char* name) const {
     if (!json_string_member(reply_, name, value)) {
         return std::string();
     }
-    return to_gbk(value);
+    return platform::utf8_to_gbk_text(value);
 }
 
 std::string ReplyLocals::utf8(const char* name) const {
@@ -306,13 +295,13 @@ int envelope_post(const GatewayClient& client, const OperationTexts& texts,
         const std::string body = json_styled_write(request);
         const std::string url = client.config.server_url + texts.path;
         HttpClient http("client");
-        write_log(std::string(texts.send_label) + envelope_mask_text(body), kInfo);
+        write_log(std::string(texts.send_label) + envelope_mask_text(body), kLogInfo);
         if (http.post_bytes(url, body, reply_bytes) != kHttpOk) {
             return 0;
         }
         write_log(std::string(texts.receive_label) +
                       platform::utf8_to_gbk_text(envelope_mask_text(reply_bytes)),
-                  kInfo);
+                  kLogInfo);
         return 1;
     } catch (const std::exception&) {
         reply_bytes.clear();
@@ -324,7 +313,7 @@ int envelope_parse(const OperationTexts& texts, const std::string& reply_bytes,
                    ReplyLocals& reply) {
     Json::Value parsed;
     if (!json_parse(reply_bytes, parsed) || !(parsed.isObject() || parsed.isNull())) {
-        write_log(texts.parse_failure, kError);
+        write_log(texts.parse_failure, kLogError);
         return 0;
     }
     reply.set_json(std::move(parsed));
@@ -350,16 +339,18 @@ int envelope_check(const GatewayClient& client, const OperationTexts& texts,
         const std::string sign_string = check.sign_string(false);
 
         if (texts.check_object_label) {
-            write_log(to_gbk(json_styled_write(envelope_mask_members(check.object()))),
-                      texts.check_object_label);
+            const std::string styled = json_styled_write(envelope_mask_members(check.object()));
+            write_log(platform::utf8_to_gbk_text(styled), texts.check_object_label);
         }
-        const std::string logged = to_gbk(check.masked() ? check.sign_string(true) : sign_string);
+        const std::string logged =
+            platform::utf8_to_gbk_text(check.masked() ? check.sign_string(true) : sign_string);
         if (texts.to_be_verify_label) {
             write_log(logged, texts.to_be_verify_label);
         }
-        write_log(logged, kInfo);
+        write_log(logged, kLogInfo);
 
-        const std::string local = md5_base64(sign_string + to_utf8(client.mac_key));
+        const std::string local =
+            md5_base64(sign_string + platform::gbk_to_utf8_text(client.mac_key));
         if (texts.local_mac_label) {
             write_log(local, texts.local_mac_label);
         }
@@ -368,7 +359,7 @@ int envelope_check(const GatewayClient& client, const OperationTexts& texts,
             CRYPTO_memcmp(remote.data(), local.data(), local.size()) != 0) {
             write_log(std::string(texts.mismatch_prefix) + ": remote " + reply.get("signContent") +
                           " VS local " + local,
-                      kError);
+                      kLogError);
             return 0;
         }
         return 1;
@@ -381,7 +372,7 @@ int envelope_receive(const GatewayClient& client, const OperationTexts& texts, J
                      ReplyLocals& reply) {
     if (!envelope_sign_mac(client, request)) {
         write_log(std::string(texts.send_label) + " not sent: the request cannot be signed",
-                  kError);
+                  kLogError);
         return 0;
     }
     std::string reply_bytes;

@@ -20,6 +20,9 @@
 
 #include <json/value.h>
 
+#include "gateway/log_masks.h"
+#include "gateway/sign_string.h"
+
 class GatewayClient;
 
 // The texts of one operation, as its log lines give them (local code page).
@@ -117,16 +120,3 @@ int envelope_receive(const GatewayClient& client, const OperationTexts& texts,
 int envelope_exchange(const GatewayClient& client, const OperationTexts& texts,
                       Json::Value request, const std::vector<CheckMember>& check_members,
                       ReplyLocals& reply);
-
-// name=value pairs of a JSON object's members in ascending byte order of the names, joined
-// by "&": strings as held (nothing escaped), null as nothing, booleans as "true"/"false";
-// JSON null gives "". False (sign_string empty) when the text does not parse as a JSON
-// object or a member is a number, an array or an object.
-bool sign_content_build(const std::string& json_text, std::string& sign_string);
-
-// For log lines. The secret members (payPwd, token, macKey, pinKey, secretKey, payAccount:
-// "******"; accId, accNo, certNo, shangbaoNo: asterisks but the last four characters) of a
-// JSON object masked in a copy; and the same in a JSON text as written or received,
-// whether it parses or not (nothing else of the text changes).
-Json::Value envelope_mask_members(const Json::Value& object);
-std::string envelope_mask_text(const std::string& json_text);

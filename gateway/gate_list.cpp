@@ -2,8 +2,9 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/json_text.h"
+#include "gateway/reply_table.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -12,19 +13,22 @@ bool parse_inner_array(const std::string& text, Json::Value& array) {
     return json_parse(text, array) && (array.isArray() || array.isNull());
 }
 
+// A gate without its id and name names no gateway.
+const std::vector<ListRow<GateInfo>> kGateRows = {
+    {"gateId", &GateInfo::gate_id, true},
+    {"gateName", &GateInfo::gate_name, true},
+    {"gateLogo", &GateInfo::gate_logo, false},
+    {"gateCheckRule", &GateInfo::gate_check_rule, false},
+};
+
 void append_gates(const Json::Value& gates, const std::string& show_type,
                   std::vector<GateInfo>& out) {
     for (const Json::Value& gate : gates) {
         GateInfo info;
-        std::string gate_name;
-        if (!json_string_member(gate, "gateId", info.gate_id) ||
-            !json_string_member(gate, "gateName", gate_name)) {
+        if (!read_list_entry(gate, kGateRows, info)) {
             continue;
         }
-        info.gate_name = utf8_to_gbk(gate_name);
-        info.gate_logo = json_string_or_empty(gate, "gateLogo");
-        info.gate_check_rule = json_string_or_empty(gate, "gateCheckRule");
-        info.show_type = show_type;
+        info.show_type = utf8_to_gbk(show_type);
         out.push_back(std::move(info));
     }
 }

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "gateway/codepage.h"
 #include "gateway/config_file.h"
 #include "gateway/logger.h"
 #include "gateway/message_box.h"
+#include "platform/platform.h"
 
 GatewayClient g_gatewayClient;
 
@@ -105,7 +105,7 @@ int GatewayClient::load_config(const std::string& first_file, const std::string&
     if (is_complete(config)) {
         return 1;
     }
-    write_log(gbk_text("配置文件加载错误，请检查当前目录中的") + first_file, "VEMTORA_LOG_ERROR");
+    write_log(gbk_text("配置文件加载错误，请检查当前目录中的") + first_file, kLogError);
     return 0;
 }
 

@@ -9,8 +9,10 @@
 #include <curl/curl.h>
 
 #include "gateway/logger.h"
-#include "platform/codepage.h"
-#include "platform/files.h"
+#include "platform/owners/curl_easy.h"
+#include "platform/owners/curl_slist.h"
+#include "platform/owners/curl_url.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -18,26 +20,6 @@ constexpr long kDefaultConnectMs = 15000;
 constexpr long kDefaultTotalMs = 60000;
 constexpr long kDefaultDownloadMs = 300000;
 constexpr long kMaxRedirects = 5;
-
-struct CurlFree {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-using CurlPtr = std::unique_ptr<CURL, CurlFree>;
-
-struct SlistFree {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using SlistPtr = std::unique_ptr<curl_slist, SlistFree>;
-
-struct CurlUrlFree {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-using CurlUrlPtr = std::unique_ptr<CURLU, CurlUrlFree>;
-
-struct CurlStringFree {
-    void operator()(char* text) const { curl_free(text); }
-};
-using CurlStringPtr = std::unique_ptr<char, CurlStringFree>;
 
 struct Settings {
     std::string ca_file;
@@ -75,23 +57,31 @@ bool curl_ready() {
     return ready;
 }
 
-bool is_http_url(const std::string& url) {
+// "http" or "https" for such a URL, else "".
+std::string http_scheme(const std::string& url) {
     CurlUrlPtr parsed(curl_url());
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-        return false;
+        return std::string();
     }
     char* scheme = nullptr;
     if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
-        return false;
+        return std::string();
     }
-    CurlStringPtr owned(scheme);
-    return strcasecmp(scheme, "http") == 0 || strcasecmp(scheme, "https") == 0;
+    CurlTextPtr owned(scheme);
+    if (strcasecmp(scheme, "http") == 0) {
+        return "http";
+    }
+    return strcasecmp(scheme, "https") == 0 ? "https" : "";
+}
+
+bool is_http_url(const std::string& url) {
+    return !http_scheme(url).empty();
 }
 
 void report(CURLcode code, const std::string& text) {
     const std::string line =
         "dwError = " + std::to_string(static_cast<int>(code)) + " (" + text + ")";
-    write_log(line, "VEMTORA_LOG_ERROR");
+    write_log(line, kLogError);
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
@@ -187,7 +177,7 @@ int HttpClient::request_bytes(const std::string& verb, const std::string& url,
     if (!is_http_url(url)) {
         return kHttpFailed;
     }
-    CurlPtr curl(curl_ready() ? curl_easy_init() : nullptr);
+    CurlEasyPtr curl(curl_ready() ? curl_easy_init() : nullptr);
     if (!curl) {
         report(CURLE_FAILED_INIT, "no transfer handle");
         return kHttpFailed;
@@ -198,7 +188,7 @@ int HttpClient::request_bytes(const std::string& verb, const std::string& url,
     sink.cap = kHttpReplyCap;
     char error_buffer[CURL_ERROR_SIZE] = "";
 
-    SlistPtr headers;
+    CurlSlistPtr headers;
     for (const char* header :
          {"Accept: *,*/*", "Accept-Language: zh-cn",
           "Content-Type: application/x-www-form-urlencoded", "Accept-Encoding: gzip, deflate",
@@ -238,11 +228,14 @@ int HttpClient::request_bytes(const std::string& verb, const std::string& url,
 }
 
 int download_to_file(const std::string& url, const std::string& path, size_t max_bytes,
-                     long time_limit_ms) {
-    if (!is_http_url(url)) {
+                     long time_limit_ms, Redirects redirects) {
+    const std::string scheme = http_scheme(url);
+    if (scheme.empty()) {
         return kHttpFailed;
     }
-    CurlPtr curl(curl_ready() ? curl_easy_init() : nullptr);
+    const std::string redirect_schemes =
+        redirects == Redirects::kSameScheme ? scheme : std::string("http,https");
+    CurlEasyPtr curl(curl_ready() ? curl_easy_init() : nullptr);
     if (!curl) {
         report(CURLE_FAILED_INIT, "no transfer handle");
         return kHttpFailed;
@@ -262,7 +255,8 @@ int download_to_file(const std::string& url, const std::string& path, size_t max
     if (!set_common(curl.get(), url, "client", s, total_ms, sink, error_buffer) ||
         curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
         curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, kMaxRedirects) != CURLE_OK ||
-        curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK ||
+        curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, redirect_schemes.c_str()) !=
+            CURLE_OK ||
         curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L) != CURLE_OK) {
         report(CURLE_BAD_FUNCTION_ARGUMENT, error_buffer);
         return kHttpFailed;

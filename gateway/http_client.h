@@ -54,10 +54,17 @@ private:
     std::string agent_;
 };
 
-// Fetches url (http or https; up to 5 redirects, to http or https only) into path: the
+// Where download_to_file follows a redirect.
+enum class Redirects {
+    kHttpOrHttps, // to http or https
+    kSameScheme,  // only to the scheme of the URL asked for (no https -> http downgrade)
+};
+
+// Fetches url (http or https; up to 5 redirects, as redirects says) into path: the
 // bytes go to a temporary file beside path, which replaces path only once the whole body
 // arrived with a 2xx status. A reply over max_bytes, any other status and every transport
 // failure leave path as it was. time_limit_ms, when above 0, shortens the total time-out
 // of the download (a shorter setting still wins). kHttpOk, kHttpFailed or kHttpTimeout.
 int download_to_file(const std::string& url, const std::string& path,
-                     size_t max_bytes = kDownloadCap, long time_limit_ms = 0);
+                     size_t max_bytes = kDownloadCap, long time_limit_ms = 0,
+                     Redirects redirects = Redirects::kHttpOrHttps);

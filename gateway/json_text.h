@@ -9,7 +9,9 @@
 
 #include <string>
 
-#include <json/value.h>
+namespace Json {
+class Value;
+}
 
 std::string json_styled_write(const Json::Value& value);
 

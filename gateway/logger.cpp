@@ -7,9 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/files.h"
-
-FileUtil g_fileUtil;
+#include "platform/platform.h"
 
 namespace {
 
@@ -39,21 +37,6 @@ std::string to_text_mode(const std::string& line) {
 }
 
 } // namespace
-
-std::string exe_dir() {
-    // A process's executable does not move while it runs; reading the link once keeps a
-    // system call off every log line. Never destroyed: exit handlers may still log.
-    static const std::string* const dir = new std::string(platform::program_dir());
-    return *dir;
-}
-
-std::string exe_path(std::string_view name) {
-    return exe_dir() + "/" + std::string(name);
-}
-
-std::string log_dir() {
-    return exe_dir() + "/Log";
-}
 
 std::string log_file_name() {
     std::lock_guard<std::mutex> lock(g_logMutex);
@@ -102,19 +85,4 @@ int write_log(std::string_view message, std::string_view level) {
     }
     ok = close(fd) == 0 && ok;
     return ok ? 1 : 0;
-}
-
-int FileUtil::clear_folder(std::string_view name) const {
-    const std::string path = ::exe_path(name);
-    if (!platform::dir_exists(path) && !platform::file_exists(path)) {
-        platform::make_dir(path);
-    }
-    std::vector<std::string> files, folders;
-    if (!platform::list_dir(path, files, folders)) {
-        return 0;
-    }
-    for (const auto& file : files) {
-        platform::remove_file(path + "/" + file);
-    }
-    return 1;
 }

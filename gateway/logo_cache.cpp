@@ -3,7 +3,7 @@
 #include "gateway/digest.h"
 #include "gateway/http_client.h"
 #include "gateway/logger.h"
-#include "platform/files.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ bool is_plain_gate_id(const std::string& gate_id) {
 void refresh_logo_cache(const std::vector<GateInfo>& gates) {
     const std::string list = logo_list_of(gates);
     if (logo_list_unchanged(list) == 1) {
-        write_log("No Update for logos", "VEMTORA_LOG_INFO");
+        write_log("No Update for logos", kLogInfo);
         return;
     }
     g_fileUtil.clear_folder("pic");
@@ -71,12 +71,12 @@ void refresh_logo_cache(const std::vector<GateInfo>& gates) {
     for (const GateInfo& gate : gates) {
         if (!is_plain_gate_id(gate.gate_id)) {
             write_log("No picture for a gate id that is no plain file name: " + gate.gate_id,
-                      "VEMTORA_LOG_ERROR");
+                      kLogError);
             continue;
         }
         const std::string path = logo_folder() + "/" + gate.gate_id + ".jpg";
         if (download_to_file(gate.gate_logo, path, kLogoCap, kLogoTimeLimitMs) != kHttpOk) {
-            write_log("Fail to download picture file: " + path, "VEMTORA_LOG_ERROR");
+            write_log("Fail to download picture file: " + path, kLogError);
             every_download_succeeded = false;
         }
     }

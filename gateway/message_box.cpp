@@ -19,7 +19,7 @@ void show_message_box_hooked(const std::string& title, const std::string& text) 
     if (function == nullptr) {
         // No window layer in this process (a test, a program without dialogs): the user
         // cannot be told, so the log must say it.
-        write_log(title + ": " + text, "VEMTORA_LOG_ERROR");
+        write_log(title + ": " + text, kLogError);
         return;
     }
     function(title, text);

@@ -58,7 +58,7 @@ void run_match(const PatternElement* top, int flags, int highest, MatchContext& 
 
 } // namespace
 
-MatchResult match_whole_text(const RegexPattern& pattern, const char* text,
+MatchResult match_whole_text(const CompiledPattern& pattern, const char* text,
                              long long step_budget, MatchRun* run) {
     MatchRun local;
     MatchRun& out = run != nullptr ? *run : local;

@@ -2,8 +2,8 @@
 // The pattern matcher: compiles a gateway's code rule and tells whether a code matches it as a
 // whole. Bytes of the local code page, one byte one character; no platform service.
 
-#include "pattern/buffer.h"
-#include "pattern/element_arena.h"
+#include <memory>
+#include <vector>
 
 // Compile flags (one integer; the cashier dialogs pass 0).
 enum : int {
@@ -38,16 +38,30 @@ const char* pattern_status_text(int status);
 
 // Empty when the text did not match. Otherwise 2 * G + 4 integers, G the highest group
 // number: 1, G, then start and end (byte offsets, end exclusive) of groups 0 to G; -1, -1 for a
-// group that captured nothing. Group 0 is the whole match.
-using MatchResult = Buffer<int, 8>;
+// group that captured nothing. Group 0 is the whole match. Up to eight integers (two groups)
+// are held without an allocation.
+class MatchResult {
+public:
+    int size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const int* data() const { return spilled_ ? spill_.data() : inline_; }
+    int operator[](int i) const { return data()[i]; }
 
-class PatternElement;
+    // For the engine that builds it.
+    void reserve(int n);
+    void push_back(int value);
+    void clear();
 
-// One entry of a compiled pattern's group table.
-struct GroupTableEntry {
-    int number;
-    const PatternElement* element;
+private:
+    static constexpr int kInline = 8;
+
+    int inline_[kInline] = {};
+    std::vector<int> spill_;
+    int size_ = 0;
+    bool spilled_ = false;
 };
+
+class CompiledPattern;
 
 class RegexPattern {
 public:
@@ -69,25 +83,16 @@ public:
     void reset();
 
     // kPatternOk, or why the last compile left the pattern empty.
-    int compile_status() const { return compile_status_; }
-    int flags() const { return flags_; }
-    int highest_group() const { return highest_group_; }
-    // The top element of the tree, null while the pattern is empty.
-    const PatternElement* top() const { return top_; }
+    int compile_status() const;
+    int flags() const;
+    int highest_group() const;
+
+    // The compiled rule, for the engine and its tests; null before the first compile.
+    const CompiledPattern* compiled() const { return compiled_.get(); }
 
 private:
-    friend class PatternParser;
-
-    static constexpr int kBuiltinCount = 17;
-
-    const PatternElement* top_ = nullptr;
-    int flags_ = 0;
-    int highest_group_ = 0;
-    int named_group_count_ = 0;
-    int group_table_count_ = 0;
-    Buffer<PatternElement*, 16> elements_;
-    Buffer<GroupTableEntry, 4> group_table_;
-    ElementArena arena_;  // where the elements live
-    PatternElement* builtins_[kBuiltinCount] = {};
-    int compile_status_ = kPatternOk;
+    // Made by the first compile and reused by later ones, so that compiling a rule for every
+    // scanned code keeps what the last one allocated.
+    std::unique_ptr<CompiledPattern> compiled_;
+    int compile_status_ = kPatternOk;  // set when even the compiled rule could not be made
 };

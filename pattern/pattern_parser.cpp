@@ -81,7 +81,7 @@ int small_number(const std::string& text) {
     return digits > 0 && i == text.size() ? number : -1;
 }
 
-PatternParser::PatternParser(RegexPattern& pattern, PatternText text, int flags)
+PatternParser::PatternParser(CompiledPattern& pattern, PatternText text, int flags)
     : pattern_(pattern), text_(text), flags_(flags),
       tokeniser_(text, (flags & kRegexExtended) != 0) {}
 

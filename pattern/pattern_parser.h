@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pattern/buffer.h"
-#include "pattern/pattern.h"
+#include "pattern/compiled_pattern.h"
 #include "pattern/pattern_text.h"
 #include "pattern/tokeniser.h"
 
@@ -21,14 +21,14 @@ class BackReferenceElement;
 class ConditionalElement;
 class RecursionElement;
 
-// Thrown when the nesting cap stops a compile; caught by RegexPattern::compile.
+// Thrown when the nesting cap stops a compile; caught by CompiledPattern::compile.
 struct CompileAbort {
     int status;
 };
 
 class PatternParser {
 public:
-    PatternParser(RegexPattern& pattern, PatternText text, int flags);
+    PatternParser(CompiledPattern& pattern, PatternText text, int flags);
     // Reads the whole pattern into the pattern object: top element, group table, numbers.
     void run();
 
@@ -107,7 +107,7 @@ private:
     void number_named_groups();
     int number_for_name(const std::string& name) const;
 
-    RegexPattern& pattern_;
+    CompiledPattern& pattern_;
     PatternText text_;
     int flags_;
     Tokeniser tokeniser_;

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "pattern/compiled_pattern.h"
+
 #include "pattern/match_driver.h"
 #include "pattern/pattern_element.h"
 #include "pattern/pattern_parser.h"
@@ -31,15 +33,85 @@ const char* pattern_status_text(int status) {
     }
 }
 
-RegexPattern::RegexPattern() = default;
+void MatchResult::reserve(int n) {
+    if (n > kInline && !spilled_) {
+        spill_.reserve(static_cast<size_t>(n));
+        spill_.assign(inline_, inline_ + size_);
+        spilled_ = true;
+    }
+}
 
-RegexPattern::~RegexPattern() {
+void MatchResult::push_back(int value) {
+    if (!spilled_ && size_ < kInline) {
+        inline_[size_++] = value;
+        return;
+    }
+    if (!spilled_) {
+        spill_.assign(inline_, inline_ + size_);
+        spilled_ = true;
+    }
+    spill_.push_back(value);
+    ++size_;
+}
+
+void MatchResult::clear() {
+    spill_.clear();
+    spilled_ = false;
+    size_ = 0;
+}
+
+RegexPattern::RegexPattern() = default;
+RegexPattern::~RegexPattern() = default;
+
+void RegexPattern::compile(const char* text, int length, int flags) {
+    compile_status_ = kPatternOk;
+    try {
+        if (!compiled_) {
+            compiled_ = std::make_unique<CompiledPattern>();
+        }
+    } catch (const std::bad_alloc&) {
+        compile_status_ = kPatternOutOfMemory;
+        return;
+    }
+    compiled_->compile(text, length, flags);
+}
+
+MatchResult RegexPattern::match_exact(const char* text, int* status) const {
+    if (!compiled_) {
+        if (status != nullptr) {
+            *status = compile_status_;
+        }
+        return MatchResult();
+    }
+    return compiled_->match_exact(text, status);
+}
+
+void RegexPattern::reset() {
+    compile_status_ = kPatternOk;
+    if (compiled_) {
+        compiled_->reset();
+    }
+}
+
+int RegexPattern::compile_status() const {
+    return compiled_ ? compiled_->compile_status() : compile_status_;
+}
+
+int RegexPattern::flags() const {
+    return compiled_ ? compiled_->flags() : 0;
+}
+
+int RegexPattern::highest_group() const {
+    return compiled_ ? compiled_->highest_group() : 0;
+}
+
+CompiledPattern::~CompiledPattern() {
     reset();
     elements_.release();
     group_table_.release();
 }
 
-void RegexPattern::reset() {
+void CompiledPattern::reset() {
     for (int i = 0; i < elements_.size(); ++i) {
         if (elements_[i] != nullptr) {  // null when memory ran out while it was made
             elements_[i]->~PatternElement();  // the arena holds their memory
@@ -55,7 +127,7 @@ void RegexPattern::reset() {
     compile_status_ = kPatternOk;
 }
 
-void RegexPattern::compile(const char* text, int length, int flags) {
+void CompiledPattern::compile(const char* text, int length, int flags) {
     reset();
     group_table_.clear();
     named_group_count_ = 0;
@@ -82,7 +154,7 @@ void RegexPattern::compile(const char* text, int length, int flags) {
     compile_status_ = status;
 }
 
-MatchResult RegexPattern::match_exact(const char* text, int* status) const {
+MatchResult CompiledPattern::match_exact(const char* text, int* status) const {
     MatchRun run;
     MatchResult result = match_whole_text(*this, text, kPatternStepBudget, &run);
     if (status != nullptr) {

@@ -1,6 +1,7 @@
 #include "platform/codepage.h"
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace platform {
@@ -92,9 +93,22 @@ size_t utf8_sequence(const unsigned char* s, size_t n, bool& complete) {
     return i;
 }
 
+bool is_ascii(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
+// The code pages agree on ASCII, which is nearly every text: no converter is opened then.
 std::string gbk_to_utf8_text(std::string_view gbk) {
+    if (is_ascii(gbk)) {
+        return std::string(gbk);
+    }
     std::string out;
     out.reserve(gbk.size() * 3 / 2 + 1);
     Iconv cd("UTF-8", "GBK");
@@ -116,6 +130,9 @@ std::string gbk_to_utf8_text(std::string_view gbk) {
 }
 
 std::string utf8_to_gbk_text(std::string_view utf8) {
+    if (is_ascii(utf8)) {
+        return std::string(utf8);
+    }
     std::string out;
     out.reserve(utf8.size());
     Iconv cd("GBK", "UTF-8");
@@ -149,3 +166,37 @@ bool is_valid_utf8(std::string_view text) {
 }
 
 } // namespace platform
+
+namespace {
+
+std::string_view up_to_zero(const char* s, int length) {
+    if (!s || length <= 0) {
+        return {};
+    }
+    const void* zero = std::memchr(s, 0, static_cast<size_t>(length));
+    size_t n = zero ? static_cast<size_t>(static_cast<const char*>(zero) - s)
+                    : static_cast<size_t>(length);
+    return std::string_view(s, n);
+}
+
+} // namespace
+
+void gbk_to_utf8(std::string& out, const char* s, int length) {
+    out = platform::gbk_to_utf8_text(up_to_zero(s, length));
+}
+
+void utf8_to_gbk(std::string& out, const char* s, int length) {
+    out = platform::utf8_to_gbk_text(up_to_zero(s, length));
+}
+
+std::string gbk_to_utf8(const std::string& gbk) {
+    std::string out;
+    gbk_to_utf8(out, gbk.data(), static_cast<int>(gbk.size()));
+    return out;
+}
+
+std::string utf8_to_gbk(const std::string& utf8) {
+    std::string out;
+    utf8_to_gbk(out, utf8.data(), static_cast<int>(utf8.size()));
+    return out;
+}

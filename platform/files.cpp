@@ -9,21 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+#include "platform/owners/dir.h"
 
-std::string program_dir() {
-    char buffer[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) {
-        return ".";
-    }
-    std::string path(buffer, static_cast<size_t>(n));
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
+namespace platform {
 
 bool file_exists(const std::string& path) {
     struct stat st;
@@ -45,7 +33,7 @@ bool remove_file(const std::string& path) {
 
 bool list_dir(const std::string& path, std::vector<std::string>& files,
               std::vector<std::string>& folders) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(path.c_str()), closedir);
+    DirPtr dir(opendir(path.c_str()));
     if (!dir) {
         return false;
     }

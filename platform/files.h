@@ -6,10 +6,6 @@
 
 namespace platform {
 
-// The folder of the running process's executable (/proc/self/exe), without a trailing
-// "/". Inside a loaded library this is the host program's folder, as the design wants.
-std::string program_dir();
-
 bool file_exists(const std::string& path);   // a regular file (or a link to one)
 bool dir_exists(const std::string& path);
 // Creates one folder level; true when it exists afterwards.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -11,6 +12,8 @@
 #include <thread>
 #include <linux/close_range.h>
 #include <unistd.h>
+
+#include "platform/owners/dir.h"
 
 namespace platform {
 namespace {
@@ -166,8 +169,11 @@ bool ChildProcess::running(int& exit_code) {
     return false;
 }
 
-bool is_process_running(const std::string& name) {
-    std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
+namespace {
+
+// The walk behind both checks; folder, when not null, is where the executable must lie.
+bool any_process_named(const std::string& name, const std::string* folder) {
+    DirPtr proc(opendir("/proc"));
     if (!proc || name.empty()) {
         return false;
     }
@@ -181,6 +187,7 @@ bool is_process_running(const std::string& name) {
         char buffer[PATH_MAX];
         ssize_t n = readlink((dir + "/exe").c_str(), buffer, sizeof buffer - 1);
         std::string exe_name;
+        std::string exe_dir;
         if (n > 0) {
             std::string target(buffer, static_cast<size_t>(n));
             // A program replaced on disk (as the updater does) still runs under its name.
@@ -189,6 +196,12 @@ bool is_process_running(const std::string& name) {
                 target.resize(target.size() - deleted.size());
             }
             exe_name = base_name(target);
+            exe_dir = target.substr(0, target.size() - exe_name.size());
+            if (exe_dir.size() > 1) {
+                exe_dir.pop_back(); // the "/" before the name
+            }
+        } else if (folder) {
+            continue; // no folder to tell
         } else {
             int fd = open((dir + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
             if (fd < 0) {
@@ -204,11 +217,24 @@ bool is_process_running(const std::string& name) {
                 exe_name.pop_back();
             }
         }
-        if (exe_name == name && !is_zombie(dir)) {
+        if (exe_name == name && (!folder || exe_dir == *folder) && !is_zombie(dir)) {
             return true;
         }
     }
     return false;
+}
+
+} // namespace
+
+bool is_process_running(const std::string& name) {
+    return any_process_named(name, nullptr);
+}
+
+bool is_process_running_in(const std::string& name, const std::string& folder) {
+    // The kernel names executables by their resolved path.
+    char resolved[PATH_MAX];
+    const std::string real = realpath(folder.c_str(), resolved) ? resolved : folder;
+    return any_process_named(name, &real);
 }
 
 void sleep_ms(unsigned milliseconds) {

@@ -38,6 +38,9 @@ private:
 // /proc/PID/exe, or of /proc/PID/comm when the link cannot be read). A process that has
 // ended and waits to be reaped does not count.
 bool is_process_running(const std::string& name);
+// The same, counting only a process whose executable lies directly in folder (given
+// without a trailing "/"); a process whose executable cannot be read does not count.
+bool is_process_running_in(const std::string& name, const std::string& folder);
 
 void sleep_ms(unsigned milliseconds);
 

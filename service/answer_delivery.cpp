@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "gateway/codepage.h"
+#include "gateway/gateway.h"
+#include "platform/platform.h"
 #include "service/entry_guard.h"
 #include "service/host_answer_json.h"
-#include "service/host_answers.h"
 #include "service/library_interface.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <string>
 
-#include "gateway/logger.h"
+#include "gateway/gateway.h"
 #include "service/cashier_windows.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Fen to yuan text with exactly two decimals, as every window shows an amount.
 
-#include "platform/cstring.h"
+#include "platform/platform.h"
 
 // "0.00" for 0 or less, else yuan "." two digits of fen ("12.05"); no separators.
 CString format_fen(int fen);

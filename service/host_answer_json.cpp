@@ -5,12 +5,8 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
-#include "gateway/digest.h"
-#include "gateway/json_text.h"
-#include "gateway/logger.h"
-#include "platform/files.h"
-#include "service/host_answers.h"
+#include "gateway/gateway.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -84,9 +80,9 @@ void g_vemtoraPayRespToJson(std::string& out) {
         {"chnlDate", r.chnlDate, false},
         {"chnlSeq", r.chnlSeq, false},
     });
-    write_log("PayResp:" + styled.local, "VEMTORA_LOG_INFO");
+    write_log("PayResp:" + styled.local, kLogInfo);
     encode_answer(styled.utf8, out);
-    write_log("before exit g_vemtoraPayRespToJson method", "Debug");
+    write_log("before exit g_vemtoraPayRespToJson method", kLogDebug);
     write_payment_result_file(styled.local);
 }
 
@@ -97,8 +93,8 @@ void pay_onsite_resp_to_json(std::string& out) {
         {"resultDesc", r.resultDesc, false},
         {"ordStat", r.ordStat, false},
     });
-    write_log("PayOnsiteResp:" + styled.local, "VEMTORA_LOG_INFO");
-    write_log("PayOnsiteResp utf8:" + styled.utf8, "VEMTORA_LOG_INFO");
+    write_log("PayOnsiteResp:" + styled.local, kLogInfo);
+    write_log("PayOnsiteResp utf8:" + styled.utf8, kLogInfo);
     encode_answer(styled.utf8, out);
 }
 
@@ -116,8 +112,8 @@ void revoke_resp_to_json(std::string& out) {
         {"ordDate", r.ordDate, false},
         {"ordSeq", r.ordSeq, false},
     });
-    write_log("RevokeResp:" + styled.local, "VEMTORA_LOG_INFO");
-    write_log("RevokeResp utf8:" + styled.utf8, "VEMTORA_LOG_INFO");
+    write_log("RevokeResp:" + styled.local, kLogInfo);
+    write_log("RevokeResp utf8:" + styled.utf8, kLogInfo);
     encode_answer(styled.utf8, out);
 }
 
@@ -136,8 +132,8 @@ void refund_resp_to_json(std::string& out) {
         {"refundOrdStat", r.refundOrdStat, false},
         {"refundAmt", r.refundAmt, false},
     });
-    write_log("RefundResp:" + styled.local, "VEMTORA_LOG_INFO");
-    write_log("RefundResp utf8:" + styled.utf8, "VEMTORA_LOG_INFO");
+    write_log("RefundResp:" + styled.local, kLogInfo);
+    write_log("RefundResp utf8:" + styled.utf8, kLogInfo);
     encode_answer(styled.utf8, out);
 }
 
@@ -148,7 +144,7 @@ void invoice_apply_resp_to_json(std::string& out) {
         {"resultDesc", r.resultDesc, false},
         {"resultReturnInfo", r.returnInfo, false},
     });
-    write_log("PayResp:" + styled.local, "VEMTORA_LOG_INFO");
+    write_log("PayResp:" + styled.local, kLogInfo);
     encode_answer(styled.utf8, out);
 }
 

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "gateway/logger.h"
+#include "gateway/gateway.h"
 #include "service/entry_guard.h"
 #include "service/softpos_interface.h"
 

@@ -1,14 +1,12 @@
 #include "service/login_worker.h"
 
-#include "gateway/gateway_client.h"
-#include "gateway/logger.h"
-#include "gateway/records/login.h"
+#include "gateway/gateway.h"
 
 std::atomic<int> g_loginDone{0};
 std::atomic<int> g_loginResult{0};
 
 unsigned user_login_func(void* /*parameter*/) {
-    write_log("enter user_login_func", "Debug");
+    write_log("enter user_login_func", kLogDebug);
     // Everything the caller needs is in g_loginResp, the client's keys and g_gateList.
     g_loginResult.store(g_gatewayClient.user_login(g_loginReq, &g_loginResp),
                         std::memory_order_relaxed);

@@ -3,14 +3,10 @@
 
 #include <string>
 
-#include "gateway/codepage.h"
-#include "gateway/gateway_client.h"
-#include "gateway/logger.h"
-#include "gateway/message_box.h"
-#include "gateway/records/pay.h"
-#include "gateway/records/query.h"
+#include "gateway/gateway.h"
+#include "gateway/gateway.h"
 #include "service/answer_delivery.h"
-#include "service/host_answers.h"
+#include "gateway/gateway.h"
 #include "service/softpos_interface.h"
 
 namespace {

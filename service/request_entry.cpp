@@ -6,11 +6,7 @@
 
 #include <json/value.h>
 
-#include "gateway/digest.h"
-#include "gateway/json_text.h"
-#include "gateway/logger.h"
-#include "gateway/records/pay.h"
-#include "gateway/records/query.h"
+#include "gateway/gateway.h"
 #include "service/entry_guard.h"
 #include "service/library_interface.h"
 
@@ -93,7 +89,7 @@ int run_request(const std::string& request) {
     if (!entry.admitted()) {
         return 1;
     }
-    write_log("Get vemtora_request request:" + request, "VEMTORA_LOG_INFO");
+    write_log("Get vemtora_request request:" + request, kLogInfo);
     DecodedRequest decoded;
     if (decode_request(request, decoded) != kRequestDecoded) {
         return 1;
@@ -105,8 +101,8 @@ int run_request(const std::string& request) {
         return 0;
     }
     const int last_error = errno;
-    write_log("after vemtora_pay in vemtora_request", "Debug");
-    write_log("GetLastError: Error Code = " + std::to_string(last_error), "Debug");
+    write_log("after vemtora_pay in vemtora_request", kLogDebug);
+    write_log("GetLastError: Error Code = " + std::to_string(last_error), kLogDebug);
     return pay_ended_paid() ? 0 : 1;
 }
 
@@ -150,13 +146,13 @@ int decode_request(const std::string& base64_request, DecodedRequest& out) {
     case RequestFailure::kNone:
         return kRequestDecoded;
     case RequestFailure::kNoMemory:
-        write_log("Can not Base64 decode Input ", "VEMTORA_LOG_ERROR");
+        write_log("Can not Base64 decode Input ", kLogError);
         return kRequestUnreadable;
     case RequestFailure::kNotJson:
-        write_log("Json parse failed " + text, "VEMTORA_LOG_ERROR");
+        write_log("Json parse failed " + text, kLogError);
         return kRequestUnreadable;
     case RequestFailure::kNoOperationCode:
-        write_log("OperationCode is not present " + text, "VEMTORA_LOG_ERROR");
+        write_log("OperationCode is not present " + text, kLogError);
         return kRequestUnreadable;
     case RequestFailure::kUnknownCode:
         break;

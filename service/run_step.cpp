@@ -7,10 +7,8 @@
 #include <system_error>
 #include <thread>
 
-#include "gateway/codepage.h"
-#include "gateway/logger.h"
-#include "gateway/message_box.h"
-#include "gateway/records/login.h"
+#include "gateway/gateway.h"
+#include "gateway/gateway.h"
 #include "service/answer_delivery.h"
 #include "service/library_interface.h"
 #include "service/login_worker.h"

@@ -1,15 +1,19 @@
 #pragma once
-// The payment service: the one header through which the library's windows, the programs and
-// the tests reach it. Hosts use service/vemtora.h only.
+// The payment service: the one header through which the library's windows and the programs
+// reach it. Hosts use service/vemtora.h only. How a request text is decoded stays behind it.
+//
+//   library_interface.h  the running mode, the service code, the host's callbacks
+//   login_worker.h       the sign-in worker and its done flag g_loginDone
+//   answer_delivery.h    the answers to the host when a box or dialog goes, or a flow ends
+//   host_answer_json.h   the JSON answers and the payment result file
+//   fen_format.h         fen to yuan text
 
 #include "service/answer_delivery.h"
 #include "service/cashier_windows.h"
 #include "service/fen_format.h"
 #include "service/host_answer_json.h"
-#include "service/host_answers.h"
 #include "service/library_interface.h"
 #include "service/login_worker.h"
 #include "service/pay_order.h"
-#include "service/request_entry.h"
 #include "service/softpos_interface.h"
 #include "service/vemtora.h"

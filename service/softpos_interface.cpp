@@ -1,8 +1,6 @@
 #include "service/softpos_interface.h"
 
-#include "gateway/records/cert.h"
-#include "gateway/records/onsite.h"
-#include "gateway/records/pay.h"
+#include "gateway/gateway.h"
 
 SoftposInterface g_softposInterface;
 PayOrder g_payOrder;

@@ -12,10 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "gateway/gateway_client.h"
-#include "gateway/records/login.h"
-#include "gateway/records/query.h"
-#include "platform/cstring.h"
+#include "gateway/gateway.h"
+#include "platform/platform.h"
 #include "service/cashier_windows.h"
 #include "service/pay_order.h"
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/cstring.h"
+#include "platform/platform.h"
 
 #define VEMTORA_EXPORT __attribute__((visibility("default")))
 

@@ -15,12 +15,13 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-#include "gateway/codepage.h"
 #include "gateway/digest.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
 #include "gateway/json_text.h"
 #include "gateway/logger.h"
+#include "platform/codepage.h"
+#include "platform/owners/evp.h"
 
 namespace {
 
@@ -176,15 +177,14 @@ std::string bare_des3(const std::string& plain, const std::string& key_text) {
     EVP_DecodeBlock(key, reinterpret_cast<const unsigned char*>(key_text.data()),
                     static_cast<int>(key_text.size()));
     std::string cipher(plain.size() + 16, '\0');
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EvpCipherCtxPtr ctx(EVP_CIPHER_CTX_new());
     int n = 0;
     int m = 0;
-    EVP_EncryptInit_ex(ctx, EVP_des_ede3_ecb(), nullptr, key, nullptr);
+    EVP_EncryptInit_ex(ctx.get(), EVP_des_ede3_ecb(), nullptr, key, nullptr);
     auto* out = reinterpret_cast<unsigned char*>(cipher.data());
-    EVP_EncryptUpdate(ctx, out, &n, reinterpret_cast<const unsigned char*>(plain.data()),
+    EVP_EncryptUpdate(ctx.get(), out, &n, reinterpret_cast<const unsigned char*>(plain.data()),
                       static_cast<int>(plain.size()));
-    EVP_EncryptFinal_ex(ctx, out + n, &m);
-    EVP_CIPHER_CTX_free(ctx);
+    EVP_EncryptFinal_ex(ctx.get(), out + n, &m);
     return bare_base64(out, n + m);
 }
 

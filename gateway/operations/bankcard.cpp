@@ -2,12 +2,14 @@
 // "/bankcard_get_term_list", and the order pushed to the chosen one through
 // "/bankcard_create_order".
 
-#include "gateway/records/bankcard.h"
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
 #include "gateway/json_text.h"
-#include "service/host_answers.h"
+#include "gateway/logger.h"
+#include "gateway/records/bankcard.h"
+#include "gateway/records/host_answers.h"
+#include "gateway/reply_table.h"
+#include "platform/platform.h"
 
 TermListRequest g_termListReq;
 TermListReply g_termListResp;
@@ -24,9 +26,9 @@ const OperationTexts& term_list_texts() {
                                       "Get bankcard_get_term_list response:",
                                       parse_failure.c_str(),
                                       mismatch.c_str(),
-                                      "sign_content_build",
-                                      "toBeVerify",
-                                      "VEMTORA LOCAL_SIGN"};
+                                      kLogSignContentBuildBare,
+                                      kLogToBeVerifyBare,
+                                      kLogLocalSign};
     return texts;
 }
 
@@ -39,15 +41,26 @@ const OperationTexts& create_order_texts() {
     return texts;
 }
 
-// "termList" enters with the held text, also when empty.
-const std::vector<CheckMember> kTermListCheckMembers = {
-    {"termList", true},
-    {"signType", false},
+// "termList" enters with the held text, also when empty; the list is stored apart.
+const std::vector<ReplyRow<TermListReply>> kTermListRows = {
+    {"resultCode", &TermListReply::result_code, nullptr, Checked::kByEnvelope},
+    {"resultDesc", &TermListReply::result_desc, nullptr, Checked::kByEnvelope},
+    {"termList", nullptr, nullptr, Checked::kAlways},
+    {"signType", nullptr, nullptr, Checked::kWhenNotEmpty},
 };
 
-const std::vector<CheckMember> kCreateOrderCheckMembers = {
-    {"ordStat", false},
-    {"signType", false},
+// An entry without both texts names no terminal.
+const std::vector<ListRow<TermInfo>> kTermRows = {
+    {"pushUserId", &TermInfo::push_user_id, true},
+    {"mobile", &TermInfo::mobile, true},
+};
+
+using OrderRow = ReplyRow<BankcardOrderReply, PayResp>;
+const std::vector<OrderRow> kCreateOrderRows = {
+    {"resultCode", &BankcardOrderReply::result_code, &PayResp::resultCode, Checked::kByEnvelope},
+    {"resultDesc", &BankcardOrderReply::result_desc, &PayResp::resultDesc, Checked::kByEnvelope},
+    {"ordStat", &BankcardOrderReply::ord_stat, &PayResp::ordStat, Checked::kWhenNotEmpty},
+    {"signType", nullptr, nullptr, Checked::kWhenNotEmpty},
 };
 
 // Appends the entries of a "termList" text (a JSON array, or null for none) and returns
@@ -63,11 +76,9 @@ std::string read_term_list(const ReplyLocals& reply, std::vector<TermInfo>& entr
     }
     for (const Json::Value& element : parsed) {
         TermInfo info;
-        if (json_string_member(element, "pushUserId", info.push_user_id) &&
-            json_string_member(element, "mobile", info.mobile)) {
+        if (read_list_entry(element, kTermRows, info)) {
             entries.push_back(std::move(info));
         }
-        // else: an entry without both texts names no terminal; skipped.
     }
     return text;
 }
@@ -95,12 +106,12 @@ int GatewayClient::bankcard_get_term_list(TermListRequest request, TermListReply
     }
     // Stored as read, before the check; a refused MAC still returns 0, which callers
     // look at first.
-    out.result_desc = locals.get("resultDesc");
-    out.result_code = locals.get("resultCode");
+    store_whole_reply(kTermListRows, locals, out);
     Json::Value checked = locals.json();
     checked["termList"] = read_term_list(locals, out.term_list);
     locals.set_json(std::move(checked));
-    return envelope_check(*this, texts, locals, kTermListCheckMembers);
+    static const std::vector<CheckMember> check_members = check_members_of(kTermListRows);
+    return envelope_check(*this, texts, locals, check_members);
 }
 
 int GatewayClient::bankcard_create_order(BankcardOrderRequest request, BankcardOrderReply* reply) {
@@ -123,19 +134,12 @@ int GatewayClient::bankcard_create_order(BankcardOrderRequest request, BankcardO
     }
     envelope_set_detail(body, *this, "ordDetail", request.ord_detail);
 
+    static const std::vector<CheckMember> check_members = check_members_of(kCreateOrderRows);
     ReplyLocals locals;
-    if (!envelope_exchange(*this, create_order_texts(), body, kCreateOrderCheckMembers, locals)) {
+    if (!envelope_exchange(*this, create_order_texts(), body, check_members, locals)) {
         return 0;
     }
     BankcardOrderReply unused;
-    BankcardOrderReply& out = reply != nullptr ? *reply : unused;
-    out.result_code = locals.get("resultCode");
-    out.result_desc = locals.get("resultDesc");
-    g_hostPayResp.resultCode = out.result_code;
-    g_hostPayResp.resultDesc = out.result_desc;
-    if (out.result_code == "0000") {
-        out.ord_stat = locals.get("ordStat");
-        g_hostPayResp.ordStat = out.ord_stat;
-    }
+    store_by_result(kCreateOrderRows, locals, reply != nullptr ? *reply : unused, g_hostPayResp);
     return 1;
 }

@@ -2,10 +2,12 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
+#include "gateway/logger.h"
 #include "gateway/records/bonus.h"
+#include "gateway/reply_table.h"
+#include "platform/platform.h"
 
 BonusCheckRequest g_bonusCheckReq;
 BonusCheckReply g_bonusCheckResp;
@@ -21,9 +23,9 @@ const OperationTexts& bonus_check_texts() {
                                       "Get bonus_check response:",
                                       parse_failure.c_str(),
                                       mismatch.c_str(),
-                                      "VEMTORA_sign_content_build",
-                                      "VEMTORA_toBeVerify",
-                                      "VEMTORA_LOCAL_SIGN"};
+                                      kLogSignContentBuild,
+                                      kLogToBeVerify,
+                                      kLogLocalSignJoined};
     return texts;
 }
 
@@ -36,20 +38,27 @@ const OperationTexts& order_bonus_texts() {
                                       "Get order_bonus response:",
                                       parse_failure.c_str(),
                                       mismatch.c_str(),
-                                      "sign_content_build",
-                                      "toBeVerify",
-                                      "VEMTORA LOCAL_SIGN"};
+                                      kLogSignContentBuildBare,
+                                      kLogToBeVerifyBare,
+                                      kLogLocalSign};
     return texts;
 }
 
 // "ordDate" is checked but stored nowhere.
-const std::vector<CheckMember> kBonusCheckMembers = {
-    {"ordId", true},     {"ordDate", true},   {"ordSeq", true},
-    {"bonusFlag", true}, {"signType", false},
+const std::vector<ReplyRow<BonusCheckReply>> kBonusCheckRows = {
+    {"resultCode", &BonusCheckReply::result_code, nullptr, Checked::kByEnvelope},
+    {"resultDesc", &BonusCheckReply::result_desc, nullptr, Checked::kByEnvelope},
+    {"ordId", &BonusCheckReply::ord_id, nullptr, Checked::kAlways},
+    {"ordDate", nullptr, nullptr, Checked::kAlways},
+    {"ordSeq", &BonusCheckReply::ord_seq, nullptr, Checked::kAlways},
+    {"bonusFlag", &BonusCheckReply::bonus_flag, nullptr, Checked::kAlways},
+    {"signType", nullptr, nullptr, Checked::kWhenNotEmpty},
 };
 
-const std::vector<CheckMember> kOrderBonusMembers = {
-    {"signType", false},
+const std::vector<ReplyRow<OrderBonusReply>> kOrderBonusRows = {
+    {"resultCode", &OrderBonusReply::result_code, nullptr, Checked::kByEnvelope},
+    {"resultDesc", &OrderBonusReply::result_desc, nullptr, Checked::kByEnvelope},
+    {"signType", nullptr, nullptr, Checked::kWhenNotEmpty},
 };
 
 } // namespace
@@ -75,16 +84,11 @@ int GatewayClient::bonus_check(BonusCheckRequest request, BonusCheckReply* reply
     envelope_set_detail(body, *this, "ordDetail", request.ord_detail);
 
     ReplyLocals locals;
-    if (!envelope_exchange(*this, bonus_check_texts(), body, kBonusCheckMembers, locals)) {
+    static const std::vector<CheckMember> check_members = check_members_of(kBonusCheckRows);
+    if (!envelope_exchange(*this, bonus_check_texts(), body, check_members, locals)) {
         return 0;
     }
-
-    // The whole reply, whatever its result code: a member it lacks empties its field.
-    reply->result_code = locals.get("resultCode");
-    reply->result_desc = locals.get("resultDesc");
-    reply->ord_id = locals.get("ordId");
-    reply->ord_seq = locals.get("ordSeq");
-    reply->bonus_flag = locals.get("bonusFlag");
+    store_whole_reply(kBonusCheckRows, locals, *reply);
     return 1;
 }
 
@@ -98,11 +102,10 @@ int GatewayClient::order_bonus(OrderBonusRequest request, OrderBonusReply* reply
     envelope_add_client_members(body, *this, kSignType);
 
     ReplyLocals locals;
-    if (!envelope_exchange(*this, order_bonus_texts(), body, kOrderBonusMembers, locals)) {
+    static const std::vector<CheckMember> check_members = check_members_of(kOrderBonusRows);
+    if (!envelope_exchange(*this, order_bonus_texts(), body, check_members, locals)) {
         return 0;
     }
-
-    reply->result_code = locals.get("resultCode");
-    reply->result_desc = locals.get("resultDesc");
+    store_whole_reply(kOrderBonusRows, locals, *reply);
     return 1;
 }

@@ -2,11 +2,13 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
+#include "gateway/logger.h"
+#include "gateway/records/host_answers.h"
 #include "gateway/records/invoice.h"
-#include "service/host_answers.h"
+#include "gateway/reply_table.h"
+#include "platform/platform.h"
 
 InvoiceCheckRequest g_invoiceCheckReq;
 InvoiceCheckReply g_invoiceCheckResp;
@@ -24,9 +26,9 @@ const OperationTexts& invoice_check_texts() {
                                       "Get trans_invoice_check response:",
                                       parse_failure.c_str(),
                                       mismatch.c_str(),
-                                      "VEMTORA_sign_content_build",
-                                      "VEMTORA_toBeVerify",
-                                      "VEMTORA LOCAL_SIGN"};
+                                      kLogSignContentBuild,
+                                      kLogToBeVerify,
+                                      kLogLocalSign};
     return texts;
 }
 
@@ -37,21 +39,32 @@ const OperationTexts& invoice_apply_texts() {
                                       "Get trans_invoice_apply response:",
                                       parse_failure.c_str(),
                                       mismatch.c_str(),
-                                      "VEMTORA_sign_content_build",
-                                      "VEMTORA_toBeVerify",
-                                      "VEMTORA_LOCAL_SIGN"};
+                                      kLogSignContentBuild,
+                                      kLogToBeVerify,
+                                      kLogLocalSignJoined};
     return texts;
 }
 
-const std::vector<CheckMember> kInvoiceCheckMembers = {
-    {"ordId", true},
-    {"reqFlag", true},
-    {"signType", false},
+using CheckRow = ReplyRow<InvoiceCheckReply, InvoiceCheckResp>;
+const std::vector<CheckRow> kInvoiceCheckRows = {
+    {"resultCode", &InvoiceCheckReply::result_code, &InvoiceCheckResp::resultCode,
+     Checked::kByEnvelope},
+    {"resultDesc", &InvoiceCheckReply::result_desc, &InvoiceCheckResp::resultDesc,
+     Checked::kByEnvelope},
+    {"ordId", &InvoiceCheckReply::ord_id, &InvoiceCheckResp::ordId, Checked::kAlways},
+    {"reqFlag", &InvoiceCheckReply::req_flag, &InvoiceCheckResp::reqFlag, Checked::kAlways},
+    {"signType", nullptr, nullptr, Checked::kWhenNotEmpty},
 };
 
-const std::vector<CheckMember> kInvoiceApplyMembers = {
-    {"returnInfo", true},
-    {"signType", false},
+using ApplyRow = ReplyRow<InvoiceApplyReply, InvoiceApplyResp>;
+const std::vector<ApplyRow> kInvoiceApplyRows = {
+    {"returnInfo", &InvoiceApplyReply::return_info, &InvoiceApplyResp::returnInfo,
+     Checked::kAlways},
+    {"resultCode", &InvoiceApplyReply::result_code, &InvoiceApplyResp::resultCode,
+     Checked::kByEnvelope},
+    {"resultDesc", &InvoiceApplyReply::result_desc, &InvoiceApplyResp::resultDesc,
+     Checked::kByEnvelope},
+    {"signType", nullptr, nullptr, Checked::kWhenNotEmpty},
 };
 
 } // namespace
@@ -74,21 +87,11 @@ int GatewayClient::trans_invoice_check(InvoiceCheckRequest request, InvoiceCheck
     envelope_set_detail(body, *this, "ordDetail", request.ord_detail);
 
     ReplyLocals locals;
-    if (!envelope_exchange(*this, invoice_check_texts(), body, kInvoiceCheckMembers, locals)) {
+    static const std::vector<CheckMember> check_members = check_members_of(kInvoiceCheckRows);
+    if (!envelope_exchange(*this, invoice_check_texts(), body, check_members, locals)) {
         return 0;
     }
-
-    // The whole reply, whatever its result code: a member it lacks empties its field.
-    reply->result_code = locals.get("resultCode");
-    reply->result_desc = locals.get("resultDesc");
-    reply->ord_id = locals.get("ordId");
-    reply->req_flag = locals.get("reqFlag");
-
-    InvoiceCheckResp& host = g_hostInvoiceCheckResp;
-    host.resultCode = locals.get("resultCode");
-    host.resultDesc = locals.get("resultDesc");
-    host.ordId = locals.get("ordId");
-    host.reqFlag = locals.get("reqFlag");
+    store_whole_reply(kInvoiceCheckRows, locals, *reply, g_hostInvoiceCheckResp);
     return 1;
 }
 
@@ -100,18 +103,10 @@ int GatewayClient::trans_invoice_apply(InvoiceApplyRequest request, InvoiceApply
     envelope_add_client_members(body, *this, kSignType | kVersionId);
 
     ReplyLocals locals;
-    if (!envelope_exchange(*this, invoice_apply_texts(), body, kInvoiceApplyMembers, locals)) {
+    static const std::vector<CheckMember> check_members = check_members_of(kInvoiceApplyRows);
+    if (!envelope_exchange(*this, invoice_apply_texts(), body, check_members, locals)) {
         return 0;
     }
-
-    // The whole reply, whatever its result code: a member it lacks empties its field.
-    reply->return_info = locals.get("returnInfo");
-    reply->result_code = locals.get("resultCode");
-    reply->result_desc = locals.get("resultDesc");
-
-    InvoiceApplyResp& host = g_hostInvoiceApplyResp;
-    host.returnInfo = locals.get("returnInfo");
-    host.resultCode = locals.get("resultCode");
-    host.resultDesc = locals.get("resultDesc");
+    store_whole_reply(kInvoiceApplyRows, locals, *reply, g_hostInvoiceApplyResp);
     return 1;
 }

@@ -3,10 +3,12 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
+#include "gateway/logger.h"
 #include "gateway/records/member.h"
+#include "gateway/reply_table.h"
+#include "platform/platform.h"
 
 MemberRequest g_memberReq;
 MemberInfoReply g_memberInfoResp;
@@ -14,10 +16,8 @@ SmsCodeReply g_smsCodeResp;
 
 namespace {
 
-// Both operations label their check lines so, unlike the invoice and bonus checks.
-constexpr const char* kCheckObjectLabel = "sign_content_build";
-constexpr const char* kToBeVerifyLabel = "toBeVerify";
-constexpr const char* kLocalMacLabel = "VEMTORA LOCAL_SIGN";
+// Both operations label their check lines without the prefix of the invoice and bonus
+// checks.
 
 const OperationTexts& member_info_texts() {
     static const std::string parse_failure = gbk_text("会员信息获取回复数据解析失败");
@@ -27,9 +27,9 @@ const OperationTexts& member_info_texts() {
                                       "Get trans_get_membership response:",
                                       parse_failure.c_str(),
                                       mismatch.c_str(),
-                                      kCheckObjectLabel,
-                                      kToBeVerifyLabel,
-                                      kLocalMacLabel};
+                                      kLogSignContentBuildBare,
+                                      kLogToBeVerifyBare,
+                                      kLogLocalSign};
     return texts;
 }
 
@@ -41,21 +41,25 @@ const OperationTexts& sms_code_texts() {
                                       "Get trans_check_smscode_membership response:",
                                       parse_failure.c_str(),
                                       mismatch.c_str(),
-                                      kCheckObjectLabel,
-                                      kToBeVerifyLabel,
-                                      kLocalMacLabel};
+                                      kLogSignContentBuildBare,
+                                      kLogToBeVerifyBare,
+                                      kLogLocalSign};
     return texts;
 }
 
-const std::vector<CheckMember> kMemberInfoMembers = {
-    {"memberInfo", true},
-    {"userId", true},
-    {"memberRealName", true},
-    {"signType", false},
+const std::vector<ReplyRow<MemberInfoReply>> kMemberInfoRows = {
+    {"resultCode", &MemberInfoReply::result_code, nullptr, Checked::kByEnvelope},
+    {"resultDesc", &MemberInfoReply::result_desc, nullptr, Checked::kByEnvelope},
+    {"memberInfo", &MemberInfoReply::member_info, nullptr, Checked::kAlways},
+    {"userId", &MemberInfoReply::user_id, nullptr, Checked::kAlways},
+    {"memberRealName", &MemberInfoReply::member_real_name, nullptr, Checked::kAlways},
+    {"signType", nullptr, nullptr, Checked::kWhenNotEmpty},
 };
 
-const std::vector<CheckMember> kSmsCodeMembers = {
-    {"signType", false},
+const std::vector<ReplyRow<SmsCodeReply>> kSmsCodeRows = {
+    {"resultCode", &SmsCodeReply::result_code, nullptr, Checked::kByEnvelope},
+    {"resultDesc", &SmsCodeReply::result_desc, nullptr, Checked::kByEnvelope},
+    {"signType", nullptr, nullptr, Checked::kWhenNotEmpty},
 };
 
 // Both requests: no "versionId", nothing encrypted or converted.
@@ -71,29 +75,23 @@ Json::Value member_request(const GatewayClient& client, const MemberRequest& req
 } // namespace
 
 int GatewayClient::trans_get_membership(MemberRequest request, MemberInfoReply* reply) {
+    static const std::vector<CheckMember> check_members = check_members_of(kMemberInfoRows);
     ReplyLocals locals;
     if (!envelope_exchange(*this, member_info_texts(), member_request(*this, request),
-                           kMemberInfoMembers, locals)) {
+                           check_members, locals)) {
         return 0;
     }
-
-    // The whole reply, whatever its result code: a member it lacks empties its field.
-    reply->result_code = locals.get("resultCode");
-    reply->result_desc = locals.get("resultDesc");
-    reply->member_info = locals.get("memberInfo");
-    reply->user_id = locals.get("userId");
-    reply->member_real_name = locals.get("memberRealName");
+    store_whole_reply(kMemberInfoRows, locals, *reply);
     return 1;
 }
 
 int GatewayClient::trans_check_smscode_membership(MemberRequest request, SmsCodeReply* reply) {
+    static const std::vector<CheckMember> check_members = check_members_of(kSmsCodeRows);
     ReplyLocals locals;
     if (!envelope_exchange(*this, sms_code_texts(), member_request(*this, request),
-                           kSmsCodeMembers, locals)) {
+                           check_members, locals)) {
         return 0;
     }
-
-    reply->result_code = locals.get("resultCode");
-    reply->result_desc = locals.get("resultDesc");
+    store_whole_reply(kSmsCodeRows, locals, *reply);
     return 1;
 }

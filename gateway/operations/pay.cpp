@@ -1,10 +1,11 @@
 // pay: posts the running order with the chosen gateway and account code to "/pay".
 
-#include "gateway/records/pay.h"
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
-#include "service/host_answers.h"
+#include "gateway/records/host_answers.h"
+#include "gateway/records/pay.h"
+#include "gateway/reply_table.h"
+#include "platform/platform.h"
 
 PayReply g_payResp;
 
@@ -18,12 +19,38 @@ const OperationTexts& pay_texts() {
     return texts;
 }
 
-// "params", "payDate", "paySeq" and the offers are not covered by the server's MAC.
-const std::vector<CheckMember> kPayCheckMembers = {
-    {"payResultCode", false}, {"ordSeq", false},   {"ordDate", false},   {"chnlSeq", false},
-    {"payResultDesc", false}, {"ordStat", false},  {"merId", false},     {"merOrdId", false},
-    {"signType", false},      {"merDepId", false}, {"merTermId", false}, {"chnlDate", false},
-    {"merOrdDate", false},    {"addiInfo", false}, {"ordAmt", false},    {"userId", false},
+// Every field of the host record but none for "payResultCode". "params", "payDate",
+// "paySeq" and the offers are not covered by the server's MAC; "userId" is checked but
+// stored nowhere.
+using Row = ReplyRow<PayReply, PayResp>;
+const std::vector<Row> kPayRows = {
+    {"resultCode", &PayReply::result_code, &PayResp::resultCode, Checked::kByEnvelope},
+    {"resultDesc", &PayReply::result_desc, &PayResp::resultDesc, Checked::kByEnvelope},
+    {"payResultCode", &PayReply::pay_result_code, nullptr, Checked::kWhenNotEmpty},
+    {"payResultDesc", &PayReply::pay_result_desc, &PayResp::payResultDesc,
+     Checked::kWhenNotEmpty},
+    {"merId", &PayReply::mer_id, &PayResp::merId, Checked::kWhenNotEmpty},
+    {"merOrdId", &PayReply::mer_ord_id, &PayResp::merOrdId, Checked::kWhenNotEmpty},
+    {"ordDate", &PayReply::ord_date, &PayResp::ordDate, Checked::kWhenNotEmpty},
+    {"ordSeq", &PayReply::ord_seq, &PayResp::ordSeq, Checked::kWhenNotEmpty},
+    {"chnlSeq", &PayReply::chnl_seq, &PayResp::chnlSeq, Checked::kWhenNotEmpty},
+    {"ordStat", &PayReply::ord_stat, &PayResp::ordStat, Checked::kWhenNotEmpty},
+    {"merDepId", &PayReply::mer_dep_id, &PayResp::merDepId, Checked::kWhenNotEmpty},
+    {"merTermId", &PayReply::mer_term_id, &PayResp::merTermId, Checked::kWhenNotEmpty},
+    {"merOrdDate", &PayReply::mer_ord_date, &PayResp::merOrdDate, Checked::kWhenNotEmpty},
+    {"chnlDate", &PayReply::chnl_date, &PayResp::chnlDate, Checked::kWhenNotEmpty},
+    {"addiInfo", &PayReply::addi_info, &PayResp::addiInfo, Checked::kWhenNotEmpty},
+    {"ordAmt", &PayReply::ord_amt, &PayResp::ordAmt, Checked::kWhenNotEmpty},
+    {"payDate", &PayReply::pay_date, &PayResp::payDate, Checked::kNo},
+    {"paySeq", &PayReply::pay_seq, &PayResp::paySeq, Checked::kNo},
+    {"params", &PayReply::params, &PayResp::params, Checked::kNo},
+    {"mbrHasOpen", &PayReply::mbr_has_open, &PayResp::mbrHasOpen, Checked::kNo},
+    {"addBonus", &PayReply::add_bonus, &PayResp::addBonus, Checked::kNo},
+    {"bonus", &PayReply::bonus, &PayResp::bonus, Checked::kNo},
+    {"invoiceHasOpen", &PayReply::invoice_has_open, &PayResp::invoiceHasOpen, Checked::kNo},
+    {"invoiceAmt", &PayReply::invoice_amt, &PayResp::invoiceAmt, Checked::kNo},
+    {"userId", nullptr, nullptr, Checked::kWhenNotEmpty},
+    {"signType", nullptr, nullptr, Checked::kWhenNotEmpty},
 };
 
 // The order's gateway fields mean something only next to a payment state: without a
@@ -37,60 +64,6 @@ void drop_members_without_pay_state(ReplyLocals& reply) {
         gated.removeMember(name);
     }
     reply.set_json(std::move(gated));
-}
-
-void store_all(const ReplyLocals& r, PayReply& reply) {
-    reply.result_code = r.get("resultCode");
-    reply.result_desc = r.get("resultDesc");
-    reply.pay_result_code = r.get("payResultCode");
-    reply.pay_result_desc = r.get("payResultDesc");
-    reply.mer_id = r.get("merId");
-    reply.mer_ord_id = r.get("merOrdId");
-    reply.ord_date = r.get("ordDate");
-    reply.ord_seq = r.get("ordSeq");
-    reply.chnl_seq = r.get("chnlSeq");
-    reply.ord_stat = r.get("ordStat");
-    reply.mer_dep_id = r.get("merDepId");
-    reply.mer_term_id = r.get("merTermId");
-    reply.mer_ord_date = r.get("merOrdDate");
-    reply.chnl_date = r.get("chnlDate");
-    reply.addi_info = r.get("addiInfo");
-    reply.ord_amt = r.get("ordAmt");
-    reply.pay_date = r.get("payDate");
-    reply.pay_seq = r.get("paySeq");
-    reply.params = r.get("params");
-    reply.mbr_has_open = r.get("mbrHasOpen");
-    reply.add_bonus = r.get("addBonus");
-    reply.bonus = r.get("bonus");
-    reply.invoice_has_open = r.get("invoiceHasOpen");
-    reply.invoice_amt = r.get("invoiceAmt");
-}
-
-// Every field but "payResultCode", which the host record has no place for.
-void store_host_all(const ReplyLocals& r, PayResp& host) {
-    host.resultCode = r.get("resultCode");
-    host.resultDesc = r.get("resultDesc");
-    host.merId = r.get("merId");
-    host.merDepId = r.get("merDepId");
-    host.merTermId = r.get("merTermId");
-    host.merOrdDate = r.get("merOrdDate");
-    host.merOrdId = r.get("merOrdId");
-    host.ordStat = r.get("ordStat");
-    host.payResultDesc = r.get("payResultDesc");
-    host.ordDate = r.get("ordDate");
-    host.ordSeq = r.get("ordSeq");
-    host.chnlDate = r.get("chnlDate");
-    host.chnlSeq = r.get("chnlSeq");
-    host.addiInfo = r.get("addiInfo");
-    host.ordAmt = r.get("ordAmt");
-    host.params = r.get("params");
-    host.payDate = r.get("payDate");
-    host.paySeq = r.get("paySeq");
-    host.mbrHasOpen = r.get("mbrHasOpen");
-    host.addBonus = r.get("addBonus");
-    host.bonus = r.get("bonus");
-    host.invoiceHasOpen = r.get("invoiceHasOpen");
-    host.invoiceAmt = r.get("invoiceAmt");
 }
 
 } // namespace
@@ -122,19 +95,11 @@ int GatewayClient::pay(PayRequest request, PayReply* reply) {
         return 0;
     }
     drop_members_without_pay_state(locals);
-    if (!envelope_check(*this, texts, locals, kPayCheckMembers)) {
+    static const std::vector<CheckMember> check_members = check_members_of(kPayRows);
+    if (!envelope_check(*this, texts, locals, check_members)) {
         return 0;
     }
     PayReply unused;
-    PayReply& out = reply != nullptr ? *reply : unused;
-    if (locals.get("resultCode") == "0000") {
-        store_all(locals, out);
-        store_host_all(locals, g_hostPayResp);
-    } else {
-        out.result_code = locals.get("resultCode");
-        out.result_desc = locals.get("resultDesc");
-        g_hostPayResp.resultCode = locals.get("resultCode");
-        g_hostPayResp.resultDesc = locals.get("resultDesc");
-    }
+    store_by_result(kPayRows, locals, reply != nullptr ? *reply : unused, g_hostPayResp);
     return 1;
 }

@@ -1,11 +1,12 @@
 // pay_onsite: hands the running order to "/smsk_create_order" as an on-site collection
 // order for the customer's mobile number.
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
+#include "gateway/records/host_answers.h"
 #include "gateway/records/onsite.h"
-#include "service/host_answers.h"
+#include "gateway/reply_table.h"
+#include "platform/platform.h"
 
 PayOnsiteReply g_payOnsiteResp;
 
@@ -20,10 +21,12 @@ const OperationTexts& onsite_texts() {
     return texts;
 }
 
-// "ordStat" enters also when empty, as "ordStat=".
-const std::vector<CheckMember> kOnsiteCheckMembers = {
-    {"ordStat", true},
-    {"signType", false},
+using Row = ReplyRow<PayOnsiteReply, PayOnsiteResp>;
+const std::vector<Row> kOnsiteRows = {
+    {"resultCode", &PayOnsiteReply::result_code, &PayOnsiteResp::resultCode, Checked::kByEnvelope},
+    {"resultDesc", &PayOnsiteReply::result_desc, &PayOnsiteResp::resultDesc, Checked::kByEnvelope},
+    {"ordStat", &PayOnsiteReply::ord_stat, &PayOnsiteResp::ordStat, Checked::kAlways},
+    {"signType", nullptr, nullptr, Checked::kWhenNotEmpty},
 };
 
 } // namespace
@@ -47,17 +50,12 @@ int GatewayClient::pay_onsite(PayOnsiteRequest request, PayOnsiteReply* reply) {
     envelope_set_detail(body, *this, "ordDetail", request.ord_detail);
 
     ReplyLocals locals;
-    if (!envelope_exchange(*this, onsite_texts(), body, kOnsiteCheckMembers, locals)) {
+    static const std::vector<CheckMember> check_members = check_members_of(kOnsiteRows);
+    if (!envelope_exchange(*this, onsite_texts(), body, check_members, locals)) {
         return 0;
     }
-    // The whole reply, whatever its code: a missing member empties its field.
     PayOnsiteReply unused;
-    PayOnsiteReply& out = reply != nullptr ? *reply : unused;
-    out.result_code = locals.get("resultCode");
-    out.result_desc = locals.get("resultDesc");
-    out.ord_stat = locals.get("ordStat");
-    g_hostPayOnsiteResp.resultCode = out.result_code;
-    g_hostPayOnsiteResp.resultDesc = out.result_desc;
-    g_hostPayOnsiteResp.ordStat = out.ord_stat;
+    store_whole_reply(kOnsiteRows, locals, reply != nullptr ? *reply : unused,
+                      g_hostPayOnsiteResp);
     return 1;
 }

@@ -1,10 +1,11 @@
 // trans_notify: reports to "/trans_notify" what an outside payment library did with an
 // order that the server's pay opened.
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
 #include "gateway/records/notify.h"
+#include "gateway/reply_table.h"
+#include "platform/platform.h"
 
 NotifyRequest g_notifyReq;
 NotifyReply g_notifyResp;
@@ -22,8 +23,10 @@ const OperationTexts& notify_texts() {
 }
 
 // Only the code and text are covered, and the reply's own sign type when given.
-const std::vector<CheckMember> kNotifyCheckMembers = {
-    {"signType", false},
+const std::vector<ReplyRow<NotifyReply>> kNotifyRows = {
+    {"resultCode", &NotifyReply::result_code, nullptr, Checked::kByEnvelope},
+    {"resultDesc", &NotifyReply::result_desc, nullptr, Checked::kByEnvelope},
+    {"signType", nullptr, nullptr, Checked::kWhenNotEmpty},
 };
 
 } // namespace
@@ -54,12 +57,11 @@ int GatewayClient::trans_notify(NotifyRequest request, NotifyReply* reply) {
     }
 
     ReplyLocals locals;
-    if (!envelope_exchange(*this, notify_texts(), body, kNotifyCheckMembers, locals)) {
+    static const std::vector<CheckMember> check_members = check_members_of(kNotifyRows);
+    if (!envelope_exchange(*this, notify_texts(), body, check_members, locals)) {
         return 0;
     }
     NotifyReply unused;
-    NotifyReply& out = reply != nullptr ? *reply : unused;
-    out.result_code = locals.get("resultCode");
-    out.result_desc = locals.get("resultDesc");
+    store_whole_reply(kNotifyRows, locals, reply != nullptr ? *reply : unused);
     return 1;
 }

@@ -2,13 +2,14 @@
 // "/trans_query". A "0000" answer also refreshes the host pay answer and the pay reply's
 // offers, so that what reaches the host is the queried state.
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
 #include "gateway/json_text.h"
+#include "gateway/records/host_answers.h"
 #include "gateway/records/pay.h"
 #include "gateway/records/query.h"
-#include "service/host_answers.h"
+#include "gateway/reply_table.h"
+#include "platform/platform.h"
 
 QueryRequest g_queryReq;
 QueryReply g_queryResp;
@@ -24,11 +25,51 @@ const OperationTexts& query_texts() {
     return texts;
 }
 
-// The offers never enter the server's MAC; the list enters as the text received.
-const std::vector<CheckMember> kQueryCheckMembers = {
-    {"ordSeq", false},     {"ordDate", false},  {"ordAmt", false},   {"chnlInfoList", false},
-    {"ordStat", false},    {"merId", false},    {"merDepId", false}, {"merTermId", false},
-    {"merOrdDate", false}, {"merOrdId", false}, {"signType", false},
+// The offers never enter the server's MAC; the list enters as the text received and is
+// stored apart. The host record's "payResultDesc", "chnlDate" and "chnlSeq" come from the
+// first channel record; "addiInfo", "params", "payDate" and "paySeq" keep what the pay
+// reply left there.
+using Row = ReplyRow<QueryReply, PayResp>;
+const std::vector<Row> kQueryRows = {
+    {"resultCode", &QueryReply::result_code, &PayResp::resultCode, Checked::kByEnvelope},
+    {"resultDesc", &QueryReply::result_desc, &PayResp::resultDesc, Checked::kByEnvelope},
+    {"ordStat", &QueryReply::ord_stat, &PayResp::ordStat, Checked::kWhenNotEmpty},
+    {"ordDate", &QueryReply::ord_date, &PayResp::ordDate, Checked::kWhenNotEmpty},
+    {"ordSeq", &QueryReply::ord_seq, &PayResp::ordSeq, Checked::kWhenNotEmpty},
+    {"chnlInfoList", nullptr, nullptr, Checked::kWhenNotEmpty},
+    {"merId", &QueryReply::mer_id, &PayResp::merId, Checked::kWhenNotEmpty},
+    {"merDepId", &QueryReply::mer_dep_id, &PayResp::merDepId, Checked::kWhenNotEmpty},
+    {"merTermId", &QueryReply::mer_term_id, &PayResp::merTermId, Checked::kWhenNotEmpty},
+    {"merOrdDate", &QueryReply::mer_ord_date, &PayResp::merOrdDate, Checked::kWhenNotEmpty},
+    {"merOrdId", &QueryReply::mer_ord_id, &PayResp::merOrdId, Checked::kWhenNotEmpty},
+    {"ordAmt", &QueryReply::ord_amt, &PayResp::ordAmt, Checked::kWhenNotEmpty},
+    {"mbrHasOpen", &QueryReply::mbr_has_open, &PayResp::mbrHasOpen, Checked::kNo},
+    {"addBonus", &QueryReply::add_bonus, &PayResp::addBonus, Checked::kNo},
+    {"bonus", &QueryReply::bonus, &PayResp::bonus, Checked::kNo},
+    {"invoiceHasOpen", &QueryReply::invoice_has_open, &PayResp::invoiceHasOpen, Checked::kNo},
+    {"invoiceAmt", &QueryReply::invoice_amt, &PayResp::invoiceAmt, Checked::kNo},
+    {"signType", nullptr, nullptr, Checked::kWhenNotEmpty},
+};
+
+// A "0000" answer refreshes the pay reply's offers too.
+const std::vector<ReplyRow<PayReply>> kOfferRows = {
+    {"mbrHasOpen", &PayReply::mbr_has_open, nullptr, Checked::kNo},
+    {"addBonus", &PayReply::add_bonus, nullptr, Checked::kNo},
+    {"bonus", &PayReply::bonus, nullptr, Checked::kNo},
+    {"invoiceHasOpen", &PayReply::invoice_has_open, nullptr, Checked::kNo},
+    {"invoiceAmt", &PayReply::invoice_amt, nullptr, Checked::kNo},
+};
+
+// A null element, or one that is no object, gives a record of empty texts.
+const std::vector<ListRow<ChnlInfo>> kChannelRows = {
+    {"chnlSeq", &ChnlInfo::chnl_seq, false},
+    {"payResultDesc", &ChnlInfo::pay_result_desc, false},
+    {"payStat", &ChnlInfo::pay_stat, false},
+    {"payAmt", &ChnlInfo::pay_amt, false},
+    {"chnlId", &ChnlInfo::chnl_id, false},
+    {"paySeq", &ChnlInfo::pay_seq, false},
+    {"payDate", &ChnlInfo::pay_date, false},
+    {"chnlDate", &ChnlInfo::chnl_date, false},
 };
 
 bool is_string_member(const Json::Value& object, const char* name) {
@@ -60,70 +101,11 @@ std::vector<ChnlInfo> channel_records(const ReplyLocals& reply) {
         return list;
     }
     for (const Json::Value& element : parsed) {
-        // A null element, or one that is no object, gives a record of empty texts.
         ChnlInfo info;
-        info.chnl_seq = json_string_or_empty(element, "chnlSeq");
-        info.pay_result_desc = utf8_to_gbk(json_string_or_empty(element, "payResultDesc"));
-        info.pay_stat = json_string_or_empty(element, "payStat");
-        info.pay_amt = json_string_or_empty(element, "payAmt");
-        info.chnl_id = json_string_or_empty(element, "chnlId");
-        info.pay_seq = json_string_or_empty(element, "paySeq");
-        info.pay_date = json_string_or_empty(element, "payDate");
-        info.chnl_date = json_string_or_empty(element, "chnlDate");
+        read_list_entry(element, kChannelRows, info);
         list.push_back(std::move(info));
     }
     return list;
-}
-
-void store_query(const ReplyLocals& r, std::vector<ChnlInfo> list, QueryReply& reply) {
-    reply.result_code = r.get("resultCode");
-    reply.result_desc = r.get("resultDesc");
-    reply.ord_stat = r.get("ordStat");
-    reply.ord_date = r.get("ordDate");
-    reply.ord_seq = r.get("ordSeq");
-    reply.chnl_info_list = std::move(list);
-    reply.mer_id = r.get("merId");
-    reply.mer_dep_id = r.get("merDepId");
-    reply.mer_term_id = r.get("merTermId");
-    reply.mer_ord_date = r.get("merOrdDate");
-    reply.mer_ord_id = r.get("merOrdId");
-    reply.ord_amt = r.get("ordAmt");
-    reply.mbr_has_open = r.get("mbrHasOpen");
-    reply.add_bonus = r.get("addBonus");
-    reply.bonus = r.get("bonus");
-    reply.invoice_has_open = r.get("invoiceHasOpen");
-    reply.invoice_amt = r.get("invoiceAmt");
-}
-
-// "addiInfo", "params", "payDate" and "paySeq" keep what the pay reply left there.
-void store_host(const ReplyLocals& r, const ChnlInfo& first, PayResp& host) {
-    host.resultCode = r.get("resultCode");
-    host.resultDesc = r.get("resultDesc");
-    host.ordStat = r.get("ordStat");
-    host.ordSeq = r.get("ordSeq");
-    host.merId = r.get("merId");
-    host.merDepId = r.get("merDepId");
-    host.merTermId = r.get("merTermId");
-    host.merOrdDate = r.get("merOrdDate");
-    host.merOrdId = r.get("merOrdId");
-    host.ordDate = r.get("ordDate");
-    host.ordAmt = r.get("ordAmt");
-    host.payResultDesc = first.pay_result_desc;
-    host.chnlDate = first.chnl_date;
-    host.chnlSeq = first.chnl_seq;
-    host.mbrHasOpen = r.get("mbrHasOpen");
-    host.addBonus = r.get("addBonus");
-    host.bonus = r.get("bonus");
-    host.invoiceHasOpen = r.get("invoiceHasOpen");
-    host.invoiceAmt = r.get("invoiceAmt");
-}
-
-void store_offers(const ReplyLocals& r, PayReply& pay) {
-    pay.mbr_has_open = r.get("mbrHasOpen");
-    pay.add_bonus = r.get("addBonus");
-    pay.bonus = r.get("bonus");
-    pay.invoice_has_open = r.get("invoiceHasOpen");
-    pay.invoice_amt = r.get("invoiceAmt");
 }
 
 } // namespace
@@ -145,21 +127,19 @@ int GatewayClient::trans_query(QueryRequest request, QueryReply* reply) {
     }
     drop_unread_members(locals);
     std::vector<ChnlInfo> list = channel_records(locals);
-    if (!envelope_check(*this, texts, locals, kQueryCheckMembers)) {
+    static const std::vector<CheckMember> check_members = check_members_of(kQueryRows);
+    if (!envelope_check(*this, texts, locals, check_members)) {
         return 0;
     }
     QueryReply unused;
     QueryReply& out = reply != nullptr ? *reply : unused;
-    if (locals.get("resultCode") == "0000") {
+    if (store_by_result(kQueryRows, locals, out, g_hostPayResp)) {
         const ChnlInfo first = list.empty() ? ChnlInfo{} : list.front();
-        store_query(locals, std::move(list), out);
-        store_host(locals, first, g_hostPayResp);
-        store_offers(locals, g_payResp);
-    } else {
-        g_hostPayResp.resultCode = locals.get("resultCode");
-        g_hostPayResp.resultDesc = locals.get("resultDesc");
-        out.result_code = locals.get("resultCode");
-        out.result_desc = locals.get("resultDesc");
+        out.chnl_info_list = std::move(list);
+        g_hostPayResp.payResultDesc = first.pay_result_desc;
+        g_hostPayResp.chnlDate = first.chnl_date;
+        g_hostPayResp.chnlSeq = first.chnl_seq;
+        store_whole_reply(kOfferRows, locals, g_payResp);
     }
     return 1;
 }

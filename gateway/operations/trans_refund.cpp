@@ -2,11 +2,12 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
+#include "gateway/records/host_answers.h"
 #include "gateway/records/refund.h"
-#include "service/host_answers.h"
+#include "gateway/reply_table.h"
+#include "platform/platform.h"
 
 RefundRequest g_refundReq;
 RefundReply g_refundResp;
@@ -23,11 +24,25 @@ const OperationTexts& refund_texts() {
     return texts;
 }
 
-const std::vector<CheckMember> kRefundCheckMembers = {
-    {"merId", false},          {"merDepId", false},         {"merTermId", false},
-    {"refundMerOrdId", false}, {"refundMerOrdDate", false}, {"refundOrdSeq", false},
-    {"refundOrdDate", false},  {"refundOrdStat", false},    {"refundAmt", false},
-    {"signType", false},
+using Row = ReplyRow<RefundReply, RefundResp>;
+const std::vector<Row> kRefundRows = {
+    {"resultCode", &RefundReply::result_code, &RefundResp::resultCode, Checked::kByEnvelope},
+    {"resultDesc", &RefundReply::result_desc, &RefundResp::resultDesc, Checked::kByEnvelope},
+    {"merId", &RefundReply::mer_id, &RefundResp::merId, Checked::kWhenNotEmpty},
+    {"merDepId", &RefundReply::mer_dep_id, &RefundResp::merDepId, Checked::kWhenNotEmpty},
+    {"merTermId", &RefundReply::mer_term_id, &RefundResp::merTermId, Checked::kWhenNotEmpty},
+    {"refundMerOrdId", &RefundReply::refund_mer_ord_id, &RefundResp::refundMerOrdId,
+     Checked::kWhenNotEmpty},
+    {"refundMerOrdDate", &RefundReply::refund_mer_ord_date, &RefundResp::refundMerOrdDate,
+     Checked::kWhenNotEmpty},
+    {"refundOrdSeq", &RefundReply::refund_ord_seq, &RefundResp::refundOrdSeq,
+     Checked::kWhenNotEmpty},
+    {"refundOrdDate", &RefundReply::refund_ord_date, &RefundResp::refundOrdDate,
+     Checked::kWhenNotEmpty},
+    {"refundOrdStat", &RefundReply::refund_ord_stat, &RefundResp::refundOrdStat,
+     Checked::kWhenNotEmpty},
+    {"refundAmt", &RefundReply::refund_amt, &RefundResp::refundAmt, Checked::kWhenNotEmpty},
+    {"signType", nullptr, nullptr, Checked::kWhenNotEmpty},
 };
 
 } // namespace
@@ -51,34 +66,10 @@ int GatewayClient::trans_refund(RefundRequest request, RefundReply* reply) {
     envelope_set_detail(body, *this, "refundOrdDetail", request.refund_ord_detail);
 
     ReplyLocals locals;
-    if (!envelope_exchange(*this, refund_texts(), body, kRefundCheckMembers, locals)) {
+    static const std::vector<CheckMember> check_members = check_members_of(kRefundRows);
+    if (!envelope_exchange(*this, refund_texts(), body, check_members, locals)) {
         return 0;
     }
-
-    // The whole reply, whatever its result code: a member it lacks empties its field.
-    reply->result_code = locals.get("resultCode");
-    reply->result_desc = locals.get("resultDesc");
-    reply->mer_id = locals.get("merId");
-    reply->mer_dep_id = locals.get("merDepId");
-    reply->mer_term_id = locals.get("merTermId");
-    reply->refund_mer_ord_id = locals.get("refundMerOrdId");
-    reply->refund_mer_ord_date = locals.get("refundMerOrdDate");
-    reply->refund_ord_seq = locals.get("refundOrdSeq");
-    reply->refund_ord_date = locals.get("refundOrdDate");
-    reply->refund_ord_stat = locals.get("refundOrdStat");
-    reply->refund_amt = locals.get("refundAmt");
-
-    RefundResp& host = g_hostRefundResp;
-    host.resultCode = locals.get("resultCode");
-    host.resultDesc = locals.get("resultDesc");
-    host.merId = locals.get("merId");
-    host.merDepId = locals.get("merDepId");
-    host.merTermId = locals.get("merTermId");
-    host.refundMerOrdId = locals.get("refundMerOrdId");
-    host.refundMerOrdDate = locals.get("refundMerOrdDate");
-    host.refundOrdSeq = locals.get("refundOrdSeq");
-    host.refundOrdDate = locals.get("refundOrdDate");
-    host.refundOrdStat = locals.get("refundOrdStat");
-    host.refundAmt = locals.get("refundAmt");
+    store_whole_reply(kRefundRows, locals, *reply, g_hostRefundResp);
     return 1;
 }

@@ -2,11 +2,12 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
+#include "gateway/records/host_answers.h"
 #include "gateway/records/revoke.h"
-#include "service/host_answers.h"
+#include "gateway/reply_table.h"
+#include "platform/platform.h"
 
 RevokeRequest g_revokeReq;
 RevokeReply g_revokeResp;
@@ -22,10 +23,19 @@ const OperationTexts& revoke_texts() {
     return texts;
 }
 
-const std::vector<CheckMember> kRevokeCheckMembers = {
-    {"merId", false},      {"merDepId", false}, {"merTermId", false},
-    {"merOrdDate", false}, {"merOrdId", false}, {"ordStat", false},
-    {"ordDate", false},    {"ordSeq", false},   {"signType", false},
+using Row = ReplyRow<RevokeReply, RevokeResp>;
+const std::vector<Row> kRevokeRows = {
+    {"resultCode", &RevokeReply::result_code, &RevokeResp::resultCode, Checked::kByEnvelope},
+    {"resultDesc", &RevokeReply::result_desc, &RevokeResp::resultDesc, Checked::kByEnvelope},
+    {"merId", &RevokeReply::mer_id, &RevokeResp::merId, Checked::kWhenNotEmpty},
+    {"merDepId", &RevokeReply::mer_dep_id, &RevokeResp::merDepId, Checked::kWhenNotEmpty},
+    {"merTermId", &RevokeReply::mer_term_id, &RevokeResp::merTermId, Checked::kWhenNotEmpty},
+    {"merOrdDate", &RevokeReply::mer_ord_date, &RevokeResp::merOrdDate, Checked::kWhenNotEmpty},
+    {"merOrdId", &RevokeReply::mer_ord_id, &RevokeResp::merOrdId, Checked::kWhenNotEmpty},
+    {"ordStat", &RevokeReply::ord_stat, &RevokeResp::ordStat, Checked::kWhenNotEmpty},
+    {"ordDate", &RevokeReply::ord_date, &RevokeResp::ordDate, Checked::kWhenNotEmpty},
+    {"ordSeq", &RevokeReply::ord_seq, &RevokeResp::ordSeq, Checked::kWhenNotEmpty},
+    {"signType", nullptr, nullptr, Checked::kWhenNotEmpty},
 };
 
 } // namespace
@@ -44,32 +54,10 @@ int GatewayClient::trans_revoke(RevokeRequest request, RevokeReply* reply) {
     envelope_add_client_members(body, *this, kVersionId | kSignType);
 
     ReplyLocals locals;
-    if (!envelope_exchange(*this, revoke_texts(), body, kRevokeCheckMembers, locals)) {
+    static const std::vector<CheckMember> check_members = check_members_of(kRevokeRows);
+    if (!envelope_exchange(*this, revoke_texts(), body, check_members, locals)) {
         return 0;
     }
-
-    // The whole reply, whatever its result code: a member it lacks empties its field.
-    reply->result_code = locals.get("resultCode");
-    reply->result_desc = locals.get("resultDesc");
-    reply->mer_id = locals.get("merId");
-    reply->mer_dep_id = locals.get("merDepId");
-    reply->mer_term_id = locals.get("merTermId");
-    reply->mer_ord_date = locals.get("merOrdDate");
-    reply->mer_ord_id = locals.get("merOrdId");
-    reply->ord_stat = locals.get("ordStat");
-    reply->ord_date = locals.get("ordDate");
-    reply->ord_seq = locals.get("ordSeq");
-
-    RevokeResp& host = g_hostRevokeResp;
-    host.resultCode = locals.get("resultCode");
-    host.resultDesc = locals.get("resultDesc");
-    host.merId = locals.get("merId");
-    host.merDepId = locals.get("merDepId");
-    host.merTermId = locals.get("merTermId");
-    host.merOrdDate = locals.get("merOrdDate");
-    host.merOrdId = locals.get("merOrdId");
-    host.ordStat = locals.get("ordStat");
-    host.ordDate = locals.get("ordDate");
-    host.ordSeq = locals.get("ordSeq");
+    store_whole_reply(kRevokeRows, locals, *reply, g_hostRevokeResp);
     return 1;
 }

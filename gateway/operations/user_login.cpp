@@ -7,7 +7,6 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/crypto.h"
 #include "gateway/envelope.h"
 #include "gateway/gate_list.h"
@@ -17,7 +16,7 @@
 #include "gateway/logger.h"
 #include "gateway/logo_cache.h"
 #include "gateway/records/login.h"
-#include "platform/codepage.h"
+#include "platform/platform.h"
 
 LoginRequest g_loginReq;
 LoginReply g_loginResp;
@@ -25,8 +24,6 @@ std::vector<GateInfo> g_gateList;
 
 namespace {
 
-constexpr const char* kInfo = "VEMTORA_LOG_INFO";
-constexpr const char* kError = "VEMTORA_LOG_ERROR";
 constexpr const char* kPath = "/user_login";
 constexpr const char* kSendLabel = "Send user_login request:";
 constexpr const char* kReceiveLabel = "Get user_login response:";
@@ -84,12 +81,12 @@ bool sign_request(const GatewayClient& client, Json::Value& body) {
 int post_request(const GatewayClient& client, const Json::Value& body, std::string& reply_bytes) {
     const std::string text = json_styled_write(body);
     HttpClient http("client");
-    write_log(kSendLabel + envelope_mask_text(text), kInfo);
+    write_log(kSendLabel + envelope_mask_text(text), kLogInfo);
     const int result = http.post_bytes(client.config.server_url + kPath, text, reply_bytes);
     if (result != kHttpOk) {
         reply_bytes.clear();
     }
-    write_log(kReceiveLabel + platform::utf8_to_gbk_text(envelope_mask_text(reply_bytes)), kInfo);
+    write_log(kReceiveLabel + platform::utf8_to_gbk_text(envelope_mask_text(reply_bytes)), kLogInfo);
     return result == kHttpOk ? 1 : 0;
 }
 
@@ -122,7 +119,7 @@ bool reply_verifies(const GatewayClient& client, const ReplyLocals& reply, bool 
         !sign_content_build(json_styled_write(envelope_mask_members(check)), logged)) {
         return false;
     }
-    write_log(platform::utf8_to_gbk_text(logged), std::string(kInfo) + " ");
+    write_log(platform::utf8_to_gbk_text(logged), std::string(kLogInfo) + " ");
     // Of a reply whose result code is no text, not even the signature is read.
     const std::string signature = code_is_text ? reply.utf8("signContent") : std::string();
     return rsa_verify_file(sign_string, signature, client.public_key_path) == 1;
@@ -192,7 +189,7 @@ int sign_in(GatewayClient& client, const LoginRequest& request, LoginReply* repl
     if (!sign_request(client, body)) {
         // Unsigned it could only be refused; the merchant's key file is the cause.
         write_log(gbk_text("签到失败:请求签名失败，请检查商户私钥文件") + client.private_key_path,
-                  kError);
+                  kLogError);
         return fail_sign_in(reply);
     }
     std::string reply_bytes;
@@ -218,7 +215,7 @@ int sign_in(GatewayClient& client, const LoginRequest& request, LoginReply* repl
 
     if (client.config.sign_type == "YES" &&
         !reply_verifies(client, locals, code_is_text, code_is_success)) {
-        write_log(gbk_text("签到失败:本地验签失败"), kError);
+        write_log(gbk_text("签到失败:本地验签失败"), kLogError);
         return fail_sign_in(reply);
     }
     if (!code_is_success) {
@@ -228,7 +225,7 @@ int sign_in(GatewayClient& client, const LoginRequest& request, LoginReply* repl
     }
     if (!grant.mac_key || !grant.secret_key || !grant.pin_key) {
         // Kept empty, a key would encrypt passwords and order lines under zero bytes.
-        write_log(gbk_text("签到失败:密钥解密失败"), kError);
+        write_log(gbk_text("签到失败:密钥解密失败"), kLogError);
         return fail_sign_in(reply);
     }
     store_grant(client, grant, locals, reply);
@@ -243,7 +240,7 @@ int GatewayClient::user_login(LoginRequest request, LoginReply* reply) {
         return sign_in(*this, request, reply);
     } catch (const std::exception& error) {
         // Only allocation can throw here, and this runs on a thread of its own.
-        write_log(std::string("user_login: ") + error.what(), kError);
+        write_log(std::string("user_login: ") + error.what(), kLogError);
         return fail_sign_in(reply);
     }
 }

@@ -2,10 +2,11 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/envelope.h"
 #include "gateway/gateway_client.h"
 #include "gateway/records/cert.h"
+#include "gateway/reply_table.h"
+#include "platform/platform.h"
 
 CertCheckRequest g_certCheckReq;
 CertCheckReply g_certCheckResp;
@@ -22,10 +23,12 @@ const OperationTexts& cert_texts() {
     return texts;
 }
 
-const std::vector<CheckMember> kCertCheckMembers = {
-    {"isShangbaoNo", false},
-    {"shangbaoNo", false},
-    {"signType", false},
+const std::vector<ReplyRow<CertCheckReply>> kCertRows = {
+    {"resultCode", &CertCheckReply::result_code, nullptr, Checked::kByEnvelope},
+    {"resultDesc", &CertCheckReply::result_desc, nullptr, Checked::kByEnvelope},
+    {"isShangbaoNo", &CertCheckReply::is_shangbao_no, nullptr, Checked::kWhenNotEmpty},
+    {"shangbaoNo", &CertCheckReply::shangbao_no, nullptr, Checked::kWhenNotEmpty},
+    {"signType", nullptr, nullptr, Checked::kWhenNotEmpty},
 };
 
 } // namespace
@@ -42,14 +45,10 @@ int GatewayClient::wanda_check_cert(CertCheckRequest request, CertCheckReply* re
     }
 
     ReplyLocals locals;
-    if (!envelope_exchange(*this, cert_texts(), body, kCertCheckMembers, locals)) {
+    static const std::vector<CheckMember> check_members = check_members_of(kCertRows);
+    if (!envelope_exchange(*this, cert_texts(), body, check_members, locals)) {
         return 0;
     }
-
-    // The whole reply, whatever its result code: a member it lacks empties its field.
-    reply->result_code = locals.get("resultCode");
-    reply->result_desc = locals.get("resultDesc");
-    reply->is_shangbao_no = locals.get("isShangbaoNo");
-    reply->shangbao_no = locals.get("shangbaoNo");
+    store_whole_reply(kCertRows, locals, *reply);
     return 1;
 }

@@ -13,7 +13,7 @@ struct TermListRequest {
     std::string spare_3;
 };
 
-// One signed-in payment terminal of "termList".
+// One signed-in payment terminal of "termList"; texts in the local code page.
 struct TermInfo {
     std::string push_user_id; // "pushUserId": where the server pushes orders
     std::string mobile;       // "mobile": how the cashier knows the terminal

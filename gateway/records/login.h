@@ -29,10 +29,10 @@ struct LoginReply {
     std::string mbr_has_open;
 };
 
-// One gateway (payment method) of the sign-in reply.
+// One gateway (payment method) of the sign-in reply; texts in the local code page.
 struct GateInfo {
     std::string gate_id;
-    std::string gate_name;       // local code page
+    std::string gate_name;
     std::string gate_logo;       // URL of the logo picture
     std::string gate_check_rule; // regular expression a scanned code matches as a whole
     std::string show_type;

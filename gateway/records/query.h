@@ -12,10 +12,10 @@ struct QueryRequest {
     std::string mer_ord_id;   // "merOrdId"
 };
 
-// One payment-channel record of "chnlInfoList".
+// One payment-channel record of "chnlInfoList"; texts in the local code page.
 struct ChnlInfo {
     std::string chnl_seq;        // "chnlSeq"
-    std::string pay_result_desc; // "payResultDesc", converted from UTF-8
+    std::string pay_result_desc; // "payResultDesc"
     std::string pay_stat;        // "payStat"
     std::string pay_amt;         // "payAmt"
     std::string chnl_id;         // "chnlId"

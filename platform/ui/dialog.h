@@ -28,7 +28,7 @@
 #include <wx/dc.h>
 #include <wx/window.h>
 
-#include "platform/cstring.h"
+#include "platform/platform.h"
 #include "platform/ui/dialog_template.h"
 
 class wxDialog;

@@ -6,9 +6,9 @@
 #include <map>
 #include <mutex>
 
-#include "platform/codepage.h"
+#include "platform/platform.h"
 #include "platform/ui/resource_store.h"
-#include "resources/embedded.h"
+#include "resources/resources.h"
 
 namespace platform::ui {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cstring.h"
+#include "platform/platform.h"
 
 namespace platform::ui {
 

@@ -1,6 +1,6 @@
 #include "platform/ui/look.h"
 
-#include "platform/codepage.h"
+#include "platform/platform.h"
 #include "platform/ui/framework.h"
 
 namespace platform::ui {

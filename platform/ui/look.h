@@ -8,7 +8,7 @@
 #include <wx/font.h>
 #include <wx/string.h>
 
-#include "platform/cstring.h"
+#include "platform/platform.h"
 
 // A Windows colour: 0x00BBGGRR.
 using COLORREF = std::uint32_t;

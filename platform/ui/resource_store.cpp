@@ -5,7 +5,7 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include "resources/embedded.h"
+#include "resources/resources.h"
 
 namespace platform::ui {
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "gateway/codepage.h"
 #include "gateway/digest.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "tests/service/program_run.h"

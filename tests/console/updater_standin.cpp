@@ -8,6 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/program_paths.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void note(const std::string& path, const std::string& line) {
 } // namespace
 
 int main(int, char** argv) {
-    const std::string dir = platform::program_dir();
+    const std::string dir = exe_dir();
     std::string name = argv[0];
     name = name.substr(name.rfind('/') + 1);
     const std::string starts = dir + "/updater_starts.txt";

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "dialogs/dialogs.h"
+#include "gateway/records/host_answers.h"
 #include "gateway/message_box.h"
 #include "platform/codepage.h"
 #include "platform/files.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "dialogs/message_boxes.h"
-#include "gateway/codepage.h"
 #include "gateway/digest.h"
-#include "service/host_answers.h"
+#include "gateway/records/host_answers.h"
+#include "platform/codepage.h"
 #include "service/library_interface.h"
 #include "service/vemtora.h"
 

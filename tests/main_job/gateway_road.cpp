@@ -30,14 +30,15 @@
 
 #include <json/value.h>
 
-#include "gateway/codepage.h"
 #include "gateway/digest.h"
 #include "gateway/gateway.h"
 #include "gateway/json_text.h"
 #include "gateway/logger.h"
 #include "gateway/message_box.h"
 #include "pattern/pattern.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
+#include "service/request_entry.h"
 #include "service/service.h"
 #include "tests/fakes/gateway/fake_gateway.h"
 #include "tests/service/program_run.h"

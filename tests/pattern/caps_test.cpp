@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "pattern/compiled_pattern.h"
 #include "test_support.h"
 
 namespace {
@@ -57,7 +58,8 @@ TEST(NestingCap, DeeperRulesMatchNothingAndSayWhy) {
         RegexPattern pattern;
         pattern.compile(row.rule.data(), static_cast<int>(row.rule.size()), 0);
         EXPECT_EQ(pattern.compile_status(), kPatternNestingTooDeep);
-        EXPECT_EQ(pattern.top(), nullptr);
+        ASSERT_NE(pattern.compiled(), nullptr);
+        EXPECT_EQ(pattern.compiled()->top(), nullptr);
         int status = kPatternOk;
         EXPECT_EQ(pattern.match_exact("a", &status).size(), 0);
         EXPECT_EQ(status, kPatternNestingTooDeep);

@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/owners/file.h"
+
 int main(int argc, char** argv) {
     int code = argc > 1 ? std::atoi(argv[1]) : 0;
     int ms = argc > 2 ? std::atoi(argv[2]) : 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     if (argc > 3) {
-        if (FILE* f = std::fopen(argv[3], "w")) {
-            std::fclose(f);
-        }
+        FilePtr touched(std::fopen(argv[3], "w"));
     }
     return code;
 }

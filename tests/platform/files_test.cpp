@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/program_paths.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ std::vector<std::string> entries(const std::string& dir) {
 } // namespace
 
 TEST(Files, ProgramDirIsTheFolderOfThisExecutable) {
-    const std::string dir = platform::program_dir();
+    const std::string dir = exe_dir();
     EXPECT_TRUE(platform::file_exists(dir + "/platform_test"));
     EXPECT_NE(dir.back(), '/');
 }

@@ -1,6 +1,7 @@
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/program_paths.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const std::string kChild = platform::program_dir() + "/platform_test_child";
+const std::string kChild = exe_dir() + "/platform_test_child";
 
 bool wait_for_file(const std::string& path, int ms) {
     for (int i = 0; i < ms / 10; ++i) {
@@ -64,6 +65,19 @@ TEST(StartDetached, DoesNotHoldTheParentsPipes) {
     EXPECT_TRUE(wait_for_file(marker, 5000)); // but it ran
     std::remove(marker.c_str());
     EXPECT_FALSE(platform::start_detached("/nonexistent/VemtoraUpdate", {}));
+}
+
+TEST(IsProcessRunning, InAFolderCountsOnlyExecutablesThatLieThere) {
+    const std::string dir = exe_dir();
+    EXPECT_TRUE(platform::is_process_running_in("platform_test", dir));
+    EXPECT_TRUE(platform::is_process_running_in("platform_test", dir + "/."));
+    EXPECT_FALSE(platform::is_process_running_in("platform_test", dir + "/sub"));
+    EXPECT_FALSE(platform::is_process_running_in("platform_test", "/"));
+    // A folder named through a link is the folder it resolves to.
+    const std::string link = "/tmp/vemtora_probe_link_" + std::to_string(getpid());
+    ASSERT_EQ(symlink(dir.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(platform::is_process_running_in("platform_test", link));
+    std::remove(link.c_str());
 }
 
 TEST(IsProcessRunning, ComparesTheExecutableNameExactly) {

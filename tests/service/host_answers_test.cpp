@@ -1,17 +1,18 @@
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <json/value.h>
 #include <map>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <unistd.h>
 
-#include "gateway/codepage.h"
 #include "gateway/json_text.h"
 #include "gateway/logger.h"
+#include "gateway/records/host_answers.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "service/answer_delivery.h"
 #include "service/host_answer_json.h"
-#include "service/host_answers.h"
 #include "service/library_interface.h"
 #include "tests/service/host_recorder.h"
 #include "tests/service/program_run.h"

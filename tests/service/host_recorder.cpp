@@ -1,7 +1,7 @@
 #include "tests/service/host_recorder.h"
 
 #include "gateway/digest.h"
-#include "service/host_answers.h"
+#include "gateway/records/host_answers.h"
 #include "service/library_interface.h"
 
 std::vector<HostAnswer> g_hostAnswers;

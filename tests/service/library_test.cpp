@@ -8,6 +8,7 @@
 #include "gateway/digest.h"
 #include "gateway/logger.h"
 #include "platform/dynamic_library.h"
+#include "platform/owners/file.h"
 #include "service/vemtora.h"
 #include "tests/service/program_run.h"
 
@@ -58,16 +59,16 @@ protected:
 };
 
 TEST_F(Library, ExportsOnlyItsSevenEntries) {
-    FILE* nm = popen("nm -D --defined-only '" VEMTORA_LIBRARY_PATH "'", "r");
+    PipePtr nm(popen("nm -D --defined-only '" VEMTORA_LIBRARY_PATH "'", "r"));
     ASSERT_NE(nm, nullptr);
     std::set<std::string> names;
     char line[1024];
-    while (std::fgets(line, sizeof line, nm)) {
+    while (std::fgets(line, sizeof line, nm.get())) {
         std::string text(line);
         text.erase(text.find_last_not_of("\r\n") + 1);
         names.insert(text.substr(text.rfind(' ') + 1));
     }
-    ASSERT_EQ(pclose(nm), 0);
+    ASSERT_EQ(close_pipe(std::move(nm)), 0);
     EXPECT_EQ(names, (std::set<std::string>{"vemtora_request", "vemtora_pay", "vemtora_revoke",
                                             "vemtora_refund", "vemtora_add_value",
                                             "vemtora_response_callback",

@@ -4,10 +4,10 @@
 
 #include "gateway/digest.h"
 #include "gateway/logger.h"
+#include "gateway/records/host_answers.h"
 #include "gateway/records/pay.h"
 #include "gateway/records/query.h"
 #include "service/answer_delivery.h"
-#include "service/host_answers.h"
 #include "service/library_interface.h"
 #include "tests/service/host_recorder.h"
 #include "tests/service/program_run.h"

@@ -28,10 +28,6 @@ const char kShownType[] = "application/x-gateway-body";
 
 thread_local const std::string* t_capture = nullptr;
 
-struct SslDeleter {
-    void operator()(SSL* ssl) const { SSL_free(ssl); }
-};
-
 bool wait_for(int sock, short events, int timeout_ms) {
     pollfd fd{sock, events, 0};
     int rc;
@@ -238,7 +234,7 @@ std::string CapturingServer::current_raw_request() {
 
 bool CapturingServer::process_and_close_socket(socket_t sock) {
     set_io_timeouts(sock);
-    std::unique_ptr<SSL, SslDeleter> ssl;
+    SslPtr ssl;
     if (ctx_) {
         ssl.reset(SSL_new(ctx_.get()));
         if (!ssl || SSL_set_fd(ssl.get(), sock) != 1 || SSL_accept(ssl.get()) != 1) {

@@ -11,6 +11,8 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
+#include "platform/owners/ssl.h"
+
 namespace fakegw {
 
 class CapturingServer : public httplib::Server {
@@ -25,13 +27,9 @@ public:
     static std::string current_raw_request();
 
 private:
-    struct CtxDeleter {
-        void operator()(SSL_CTX* ctx) const { SSL_CTX_free(ctx); }
-    };
-
     bool process_and_close_socket(socket_t sock) override;
 
-    std::unique_ptr<SSL_CTX, CtxDeleter> ctx_;
+    SslCtxPtr ctx_;
     bool valid_ = true;
 };
 

@@ -9,22 +9,11 @@
 #include <openssl/rsa.h>
 #include <zlib.h>
 
+#include "platform/owners/bio.h"
+
 namespace fakegw {
 namespace {
 
-struct BioDeleter {
-    void operator()(BIO* bio) const { BIO_free(bio); }
-};
-using BioPtr = std::unique_ptr<BIO, BioDeleter>;
-struct MdCtxDeleter {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-struct PkeyCtxDeleter {
-    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
-struct CipherCtxDeleter {
-    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -90,7 +79,7 @@ PkeyPtr read_public(BIO* bio, std::string* error) {
 }
 
 bool rsa_raw(EVP_PKEY* key, bool encrypt, const std::string& in, std::string* out) {
-    std::unique_ptr<EVP_PKEY_CTX, PkeyCtxDeleter> ctx(EVP_PKEY_CTX_new(key, nullptr));
+    EvpPkeyCtxPtr ctx(EVP_PKEY_CTX_new(key, nullptr));
     if (!ctx) {
         return false;
     }
@@ -132,7 +121,7 @@ bool des3_key(const std::string& key_text, unsigned char key[24]) {
 
 bool des3_blocks(bool encrypt, const unsigned char key[24], const std::string& in,
                  std::string* out) {
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxDeleter> ctx(EVP_CIPHER_CTX_new());
+    EvpCipherCtxPtr ctx(EVP_CIPHER_CTX_new());
     if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_des_ede3_ecb(), nullptr, key, nullptr,
                                   encrypt ? 1 : 0) != 1) {
         ERR_clear_error();
@@ -353,7 +342,7 @@ PkeyPtr generate_rsa_key(int bits) {
 }
 
 bool rsa_sha1_sign(EVP_PKEY* key, const std::string& data, std::string* signature) {
-    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
+    EvpMdCtxPtr ctx(EVP_MD_CTX_new());
     size_t length = 0;
     if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, key) != 1 ||
         EVP_DigestSign(ctx.get(), nullptr, &length,
@@ -373,7 +362,7 @@ bool rsa_sha1_sign(EVP_PKEY* key, const std::string& data, std::string* signatur
 }
 
 bool rsa_sha1_verify(EVP_PKEY* key, const std::string& data, const std::string& signature) {
-    std::unique_ptr<EVP_MD_CTX, MdCtxDeleter> ctx(EVP_MD_CTX_new());
+    EvpMdCtxPtr ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha1(), nullptr, key) != 1) {
         ERR_clear_error();
         return false;

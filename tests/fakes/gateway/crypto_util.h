@@ -6,14 +6,11 @@
 #include <memory>
 #include <string>
 
-#include <openssl/evp.h>
+#include "platform/owners/evp.h"
 
 namespace fakegw {
 
-struct PkeyDeleter {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
+using PkeyPtr = EvpPkeyPtr;
 
 // Standard Base64 with padding, one line.
 std::string base64_encode(const std::string& bytes);

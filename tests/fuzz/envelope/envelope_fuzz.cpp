@@ -15,6 +15,7 @@
 #include "gateway/json_text.h"
 #include "gateway/logger.h"
 #include "platform/files.h"
+#include "platform/program_paths.h"
 
 namespace {
 

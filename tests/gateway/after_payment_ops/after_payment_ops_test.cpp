@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "gateway/gateway.h"
-#include "service/host_answers.h"
+#include "gateway/records/host_answers.h"
 #include "tests/fakes/gateway/fake_gateway.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "gateway/codepage.h"
 #include "gateway/digest.h"
+#include "platform/codepage.h"
 #include "tests/gateway/envelope/test_support.h"
 
 using namespace envelope_test;

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-#include "gateway/codepage.h"
 #include "gateway/gateway_client.h"
 #include "gateway/http_client.h"
 #include "gateway/json_text.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "tests/fakes/gateway/fake_gateway.h"
 #include "tests/gateway/envelope/test_support.h"

@@ -6,10 +6,10 @@
 #include <cctype>
 #include <gtest/gtest.h>
 
-#include "gateway/codepage.h"
 #include "gateway/digest.h"
 #include "gateway/gateway_client.h"
 #include "gateway/json_text.h"
+#include "platform/codepage.h"
 #include "tests/gateway/envelope/test_support.h"
 
 using namespace envelope_test;

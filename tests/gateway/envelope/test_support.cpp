@@ -7,6 +7,8 @@
 
 #include "gateway/logger.h"
 #include "platform/files.h"
+#include "platform/owners/file.h"
+#include "platform/program_paths.h"
 
 namespace {
 
@@ -45,17 +47,17 @@ ShortHttpTimeOut::~ShortHttpTimeOut() {
 }
 
 int run(const std::string& command, std::string* out) {
-    FILE* pipe = popen(command.c_str(), "r");
+    PipePtr pipe(popen(command.c_str(), "r"));
     if (!pipe) {
         return -1;
     }
     char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) {
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) {
         if (out) {
             out->append(buffer, n);
         }
     }
-    int status = pclose(pipe);
+    const int status = close_pipe(std::move(pipe));
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "gateway/logger.h"
+#include "platform/program_paths.h"
 
 int main(int argc, char** argv) {
     if (argc > 3) {

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/owners/file.h"
+#include "platform/program_paths.h"
 
 namespace {
 
@@ -31,15 +33,14 @@ std::string read_all(const std::string& path) {
 
 std::string run(const std::string& command) {
     std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
+    PipePtr pipe(popen(command.c_str(), "r"));
     if (!pipe) {
         return out;
     }
     char buffer[512];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) {
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) {
         out.append(buffer, n);
     }
-    pclose(pipe);
     return out;
 }
 
@@ -50,7 +51,7 @@ protected:
         char pattern[] = "/tmp/vemtora_log_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        ASSERT_TRUE(platform::copy_file(platform::program_dir() + "/log_probe", dir_ + "/probe"));
+        ASSERT_TRUE(platform::copy_file(exe_dir() + "/log_probe", dir_ + "/probe"));
     }
     void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'").c_str()), 0); }
     std::string dir_;
@@ -58,11 +59,7 @@ protected:
 
 } // namespace
 
-TEST(Logger, PathsAreBuiltFromTheProgramFolder) {
-    EXPECT_EQ(exe_dir(), platform::program_dir());
-    EXPECT_EQ(exe_path(""), exe_dir() + "/");
-    EXPECT_EQ(exe_path("vemtora_config.ini"), exe_dir() + "/vemtora_config.ini");
-    EXPECT_EQ(log_dir(), exe_dir() + "/Log");
+TEST(Logger, FileIsNamedByTheDayAndTheSuffix) {
     EXPECT_EQ(log_file_name(), today() + "_vemtora.log");
 }
 
@@ -137,22 +134,4 @@ TEST_F(ProbeFolder, LogFileThatCannotBeOpenedGivesZero) {
     ASSERT_TRUE(platform::make_dir(dir_ + "/Log"));
     ASSERT_TRUE(platform::make_dir(dir_ + "/Log/" + today() + "_vemtora.log"));
     EXPECT_EQ(run("'" + dir_ + "/probe' hello VEMTORA_LOG_INFO"), dir_ + "\n0\n");
-}
-
-TEST(FileUtil, ClearFolderDeletesFilesAndKeepsSubFolders) {
-    const std::string name = "clear-" + std::to_string(getpid());
-    const std::string path = exe_path(name);
-    EXPECT_EQ(g_fileUtil.clear_folder(name), 1); // missing: created empty
-    ASSERT_TRUE(platform::dir_exists(path));
-    ASSERT_TRUE(platform::write_file_atomic(path + "/a.jpg", "x"));
-    ASSERT_TRUE(platform::write_file_atomic(path + "/b.txt", "y"));
-    ASSERT_TRUE(platform::make_dir(path + "/sub"));
-    ASSERT_TRUE(platform::write_file_atomic(path + "/sub/kept", "z"));
-    EXPECT_EQ(g_fileUtil.clear_folder(name), 1);
-    std::vector<std::string> files, folders;
-    ASSERT_TRUE(platform::list_dir(path, files, folders));
-    EXPECT_TRUE(files.empty());
-    EXPECT_EQ(folders, std::vector<std::string>{"sub"});
-    EXPECT_TRUE(platform::file_exists(path + "/sub/kept"));
-    ASSERT_EQ(std::system(("rm -rf '" + path + "'").c_str()), 0);
 }

@@ -49,6 +49,8 @@ TEST_F(TermListTest, EntriesFromTheListText) {
     Json::Value number_id(Json::arrayValue);
     number_id.append(terminal("pos5", "1"));
     number_id[0]["pushUserId"] = 5;
+    Json::Value non_ascii(Json::arrayValue);
+    non_ascii.append(terminal("收银台1", "一三八"));
     const std::vector<Row> rows = {
         {"SecondLacksMobile",
          [&](fakegw::Reply& r) { r.set_json_text("termList", three); },
@@ -67,6 +69,10 @@ TEST_F(TermListTest, EntriesFromTheListText) {
          {}},
         // Missing: still checked, with "termList=".
         {"Missing", [](fakegw::Reply& r) { r.remove("termList"); }, {}},
+        // Both texts land in the local code page, as every stored text does.
+        {"NonAsciiTexts",
+         [&](fakegw::Reply& r) { r.set_json_text("termList", non_ascii); },
+         {{gbk_text("收银台1"), gbk_text("一三八")}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

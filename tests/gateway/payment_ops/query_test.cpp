@@ -100,6 +100,42 @@ TEST_F(QueryTest, SuccessStoresTheWholeReplyTheHostAnswerAndTheOffers) {
                          {"mbrHasOpen", "addBonus", "bonus", "invoiceHasOpen", "invoiceAmt"});
 }
 
+// Every text of a channel record lands in the local code page, not only its description;
+// so do the host answer's texts taken from the first record.
+TEST_F(QueryTest, ChannelRecordsLandInTheLocalCodePage) {
+    struct Member {
+        const char* name;
+        const char* utf8;
+        std::string ChnlInfo::*field;
+    };
+    const Member members[] = {
+        {"chnlSeq", "序一", &ChnlInfo::chnl_seq},
+        {"payResultDesc", "成功", &ChnlInfo::pay_result_desc},
+        {"payStat", "状态", &ChnlInfo::pay_stat},
+        {"payAmt", "金额", &ChnlInfo::pay_amt},
+        {"chnlId", "渠道", &ChnlInfo::chnl_id},
+        {"paySeq", "付序", &ChnlInfo::pay_seq},
+        {"payDate", "付日", &ChnlInfo::pay_date},
+        {"chnlDate", "渠日", &ChnlInfo::chnl_date},
+    };
+    Json::Value record(Json::objectValue);
+    for (const Member& m : members) {
+        record[m.name] = m.utf8;
+    }
+    Json::Value list(Json::arrayValue);
+    list.append(record);
+    gateway().push_reply("/trans_query", full_reply().set_json_text("chnlInfoList", list));
+    ASSERT_EQ(1, g_gatewayClient.trans_query(kQuery, &g_queryResp));
+
+    ASSERT_EQ(1u, g_queryResp.chnl_info_list.size());
+    for (const Member& m : members) {
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(gbk_text(m.utf8), g_queryResp.chnl_info_list[0].*(m.field));
+    }
+    EXPECT_EQ(gbk_text("序一"), g_hostPayResp.chnlSeq.str());
+    EXPECT_EQ(gbk_text("渠日"), g_hostPayResp.chnlDate.str());
+}
+
 // The wait dialog's view of one payment: in progress, still paying, then an end state. A
 // code other than "0000" changes only the code and text; the state stays the last "0000" one.
 TEST_F(QueryTest, StatesThroughAPayment) {

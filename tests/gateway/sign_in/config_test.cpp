@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "gateway/codepage.h"
 #include "gateway/config_file.h"
 #include "gateway/gateway_client.h"
 #include "gateway/logger.h"
 #include "gateway/message_box.h"
+#include "platform/codepage.h"
+#include "platform/program_paths.h"
 #include "tests/gateway/sign_in/program_folder.h"
 
 using test_support::MessageBoxRecorder;

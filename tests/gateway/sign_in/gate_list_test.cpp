@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "gateway/codepage.h"
 #include "gateway/digest.h"
 #include "gateway/gate_list.h"
 #include "gateway/logo_cache.h"
+#include "platform/codepage.h"
 #include "tests/gateway/sign_in/program_folder.h"
 
 using test_support::ProgramFolder;
@@ -102,7 +102,17 @@ INSTANTIATE_TEST_SUITE_P(
                      "[" + entry("01", "[{\"gateId\":\"9\",\"gateName\":\"n\",\"gateLogo\":5}]") +
                          "]",
                      {{"9", "n", "", "", "01"}}},
-        GateListCase{"ElementsNotObjects", "[1,\"x\",null,[]]", {}}),
+        GateListCase{"ElementsNotObjects", "[1,\"x\",null,[]]", {}},
+        // Every text of a gate and its show type lands in the local code page, as the
+        // names do.
+        GateListCase{"NonAsciiTexts",
+                     "[" +
+                         entry("类一", "[{\"gateId\":\"网关1\",\"gateName\":\"名\","
+                                       "\"gateLogo\":\"http://h/图.jpg\","
+                                       "\"gateCheckRule\":\"^中\\\\d$\"}]") +
+                         "]",
+                     {{gbk_text("网关1"), gbk_text("名"), gbk_text("http://h/图.jpg"),
+                       gbk_text("^中\\d$"), gbk_text("类一")}}}),
     [](const ::testing::TestParamInfo<GateListCase>& info) { return info.param.name; });
 
 TEST(GateListRobustness, DeepNestingGivesNoGatewaysAndNoCrash) {

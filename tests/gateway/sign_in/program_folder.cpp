@@ -9,6 +9,7 @@
 #include "gateway/logger.h"
 #include "gateway/message_box.h"
 #include "platform/files.h"
+#include "platform/program_paths.h"
 
 namespace fs = std::filesystem;
 

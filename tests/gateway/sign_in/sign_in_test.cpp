@@ -11,11 +11,11 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include "gateway/codepage.h"
 #include "gateway/digest.h"
 #include "gateway/gateway_client.h"
 #include "gateway/logger.h"
 #include "gateway/records/login.h"
+#include "platform/codepage.h"
 #include "tests/fakes/gateway/fake_gateway.h"
 #include "tests/gateway/sign_in/program_folder.h"
 

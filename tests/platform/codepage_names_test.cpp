@@ -1,8 +1,9 @@
-#include "gateway/codepage.h"
+#include "platform/codepage.h"
 
 #include <gtest/gtest.h>
 
-TEST(GatewayCodePage, LengthAndZeroBytesBoundTheInput) {
+// The converters under the names the system's code calls them by.
+TEST(CodePageNames, LengthAndZeroBytesBoundTheInput) {
     std::string out = "old";
     gbk_to_utf8(out, "abc", 0);
     EXPECT_EQ(out, "");
@@ -17,7 +18,7 @@ TEST(GatewayCodePage, LengthAndZeroBytesBoundTheInput) {
     EXPECT_EQ(out, "\xD6\xD0");
 }
 
-TEST(GatewayCodePage, SourceLiteralsBecomeLocalText) {
+TEST(CodePageNames, SourceLiteralsBecomeLocalText) {
     EXPECT_EQ(gbk_text("配置错误"), "\xC5\xE4\xD6\xC3\xB4\xED\xCE\xF3");
     EXPECT_EQ(gbk_to_utf8(gbk_text("出现异常")), "出现异常");
 }

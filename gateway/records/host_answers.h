@@ -5,10 +5,10 @@
 // the JSON members that carry them. One process-wide instance each, empty at load; nothing
 // clears a record between operations but the flows' presets.
 //
-// These records sit in a target of their own below the gateway client, so that the
-// gateway operations can fill them while dependencies still point one way.
+// They are plain data of the gateway client, below the payment service that builds the
+// answers from them, so the operations fill them without reaching up into the service.
 
-#include "platform/cstring.h"
+#include "platform/platform.h"
 
 // The answer of a payment; the field order is the record callback's argument order.
 struct PayResp {

@@ -1,7 +1,8 @@
 #pragma once
-// The artwork and dialog templates built into the programs: plain tables of bytes that
-// the build makes from the files in resources/ (see embed.cmake). Tables are constant
-// data; nothing runs when a program or the library is loaded.
+// The artwork and dialog templates built into the programs, and the one header through
+// which the window layer reaches them: plain tables of bytes that the build makes from the
+// files in resources/ (see embed.cmake). Tables are constant data; nothing runs when a
+// program or the library is loaded.
 
 #include <cstddef>
 

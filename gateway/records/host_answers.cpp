@@ -1,4 +1,4 @@
-#include "service/host_answers.h"
+#include "gateway/records/host_answers.h"
 
 PayResp g_hostPayResp;
 PayOnsiteResp g_hostPayOnsiteResp;

@@ -1,0 +1,50 @@
+#pragma once
+// A compiled rule: the element tree of one pattern, its group table and the memory they live
+// in. RegexPattern (pattern/pattern.h) holds one; the parser fills it and the engine walks it.
+
+#include "pattern/buffer.h"
+#include "pattern/element_arena.h"
+#include "pattern/pattern.h"
+
+class PatternElement;
+
+// One entry of a compiled pattern's group table.
+struct GroupTableEntry {
+    int number;
+    const PatternElement* element;
+};
+
+class CompiledPattern {
+public:
+    CompiledPattern() = default;
+    ~CompiledPattern();
+    CompiledPattern(const CompiledPattern&) = delete;
+    CompiledPattern& operator=(const CompiledPattern&) = delete;
+
+    // RegexPattern::compile, match_exact and reset on this rule.
+    void compile(const char* text, int length, int flags);
+    MatchResult match_exact(const char* text, int* status) const;
+    void reset();
+
+    int compile_status() const { return compile_status_; }
+    int flags() const { return flags_; }
+    int highest_group() const { return highest_group_; }
+    // The top element of the tree, null while the pattern is empty.
+    const PatternElement* top() const { return top_; }
+
+private:
+    friend class PatternParser;
+
+    static constexpr int kBuiltinCount = 17;
+
+    const PatternElement* top_ = nullptr;
+    int flags_ = 0;
+    int highest_group_ = 0;
+    int named_group_count_ = 0;
+    int group_table_count_ = 0;
+    Buffer<PatternElement*, 16> elements_;
+    Buffer<GroupTableEntry, 4> group_table_;
+    ElementArena arena_;  // where the elements live
+    PatternElement* builtins_[kBuiltinCount] = {};
+    int compile_status_ = kPatternOk;
+};

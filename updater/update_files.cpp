@@ -1,0 +1,176 @@
+#include "updater/update_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "gateway/gateway.h"
+#include "platform/owners/evp.h"
+#include "platform/platform.h"
+#include "updater/file_descriptor.h"
+#include "updater/update_checker.h"
+
+std::vector<UpdateFile> g_updateFiles;
+
+namespace {
+
+bool is_gbk_lead(unsigned char c) {
+    return c >= 0x81 && c <= 0xfe;
+}
+
+bool is_gbk_trail(unsigned char c) {
+    return c >= 0x40 && c <= 0xfe && c != 0x7f;
+}
+
+// Texts from the answer go into the log with their control characters as "?", so that no
+// answer can write lines of its own there.
+std::string printable(std::string text) {
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return text;
+}
+
+// The declared size: decimal digits only, above 0 and within the download cap.
+bool parse_size(const std::string& text, size_t& size) {
+    if (text.empty() || text.size() > 16) {
+        return false;
+    }
+    unsigned long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (value == 0 || value > kDownloadCap) {
+        return false;
+    }
+    size = static_cast<size_t>(value);
+    return true;
+}
+
+bool file_size_of(const std::string& path, size_t& size) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    size = static_cast<size_t>(st.st_size);
+    return true;
+}
+
+// Why the file cannot be used, or "" when it was downloaded and verified.
+std::string fetch_one(const std::string& update_dir, const UpdateFile& file) {
+    if (!is_plain_file_name(file.filename)) {
+        return "the file name is no plain name";
+    }
+    size_t size = 0;
+    if (!parse_size(file.file_size, size)) {
+        return "the size \"" + file.file_size + "\" is no size above 0";
+    }
+    const std::string path = update_dir + "/" + file.filename;
+    // The declared size is the cap: a longer body stops the download.
+    const int result = download_to_file(file.file_url, path, size, 0, Redirects::kSameScheme);
+    if (result != kHttpOk) {
+        return result == kHttpTimeout ? "the download timed out" : "the download failed";
+    }
+    size_t actual = 0;
+    if (!file_size_of(path, actual) || actual != size) {
+        return "the download holds " + std::to_string(actual) + " bytes, not " + file.file_size;
+    }
+    std::string md5;
+    if (!file_md5_hex(path, md5)) {
+        return "the downloaded file cannot be read";
+    }
+    if (md5 != file.file_md5) {
+        return "the MD5 " + md5 + " differs from " + file.file_md5;
+    }
+    return std::string();
+}
+
+} // namespace
+
+bool is_plain_file_name(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    for (size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (is_gbk_lead(c) && i + 1 < name.size() &&
+            is_gbk_trail(static_cast<unsigned char>(name[i + 1]))) {
+            ++i; // a two-byte character; its trail byte may be 0x5C without being a "\"
+            continue;
+        }
+        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\' || c == ':') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool file_md5_hex(const std::string& path, std::string& hex) {
+    const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    EvpMdCtxPtr context(EVP_MD_CTX_new());
+    if (fd.get() < 0 || !context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
+        return false;
+    }
+    // In pieces: an update file may be larger than is wise to hold in memory.
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        if (EVP_DigestUpdate(context.get(), buffer, static_cast<size_t>(n)) != 1) {
+            return false;
+        }
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
+        return false;
+    }
+    static const char kDigits[] = "0123456789abcdef";
+    hex.clear();
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kDigits[digest[i] >> 4];
+        hex += kDigits[digest[i] & 15];
+    }
+    return true;
+}
+
+size_t download_update_files(const std::string& update_dir, const std::vector<UpdateFile>& files) {
+    size_t verified = 0;
+    for (const UpdateFile& file : files) {
+        const std::string why = fetch_one(update_dir, file);
+        if (!why.empty()) {
+            write_log(printable("Update file " + file.filename + " refused: " + why),
+                      kUpdateLogError);
+            empty_folder(update_dir);
+            break;
+        }
+        ++verified;
+    }
+    return verified;
+}
+
+bool empty_folder(const std::string& folder) {
+    std::vector<std::string> files, folders;
+    if (!platform::list_dir(folder, files, folders)) {
+        return false;
+    }
+    for (const std::string& file : files) {
+        platform::remove_file(folder + "/" + file);
+    }
+    return true;
+}
