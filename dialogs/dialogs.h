@@ -14,6 +14,7 @@
 #include "dialogs/gateway_match.h"
 #include "dialogs/gif_ctrl.h"
 #include "dialogs/gif_frames.h"
+#include "dialogs/help_page.h"
 #include "dialogs/library_windows.h"
 #include "dialogs/logo_picture.h"
 #include "dialogs/message_boxes.h"

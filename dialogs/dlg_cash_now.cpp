@@ -22,8 +22,8 @@ bool same_state(const std::string& state, const char* code) {
 CASHNOW::CASHNOW(wxWindow* parent, unsigned char accept_0024)
     : CDialog(kTemplateId, parent), accept_0024_(accept_0024) {
     std::string gate = g_softposInterface.get_gateway().gate_id;
-    main_text_ = gbk_text(gate == "0035" || gate == "0042" ? "请在pos上完成刷卡支付"
-                                                           : "请等待用户完成支付");
+    main_text_ =
+        gbk_text(gate == "0035" || gate == "0042" ? "请在pos上完成刷卡支付" : "请等待用户完成支付");
     sub_text_ = gbk_text("确认支付是否完成");
     bind_control(IDOK, confirm_key_);
     bind_control(IDCANCEL, cancel_key_);

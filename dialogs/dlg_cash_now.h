@@ -39,12 +39,12 @@ protected:
 private:
     // What one order query found.
     enum class Answer {
-        kRequestFailed,  // no accepted reply
-        kRefused,        // result code not "0000" (nor an accepted "0024")
-        kStillPaying,    // "0024" accepted, or ord_stat "01"/"02"
-        kPaid,           // ord_stat "00"
-        kFailed,         // ord_stat "99"
-        kUnknownState,   // any other ord_stat
+        kRequestFailed, // no accepted reply
+        kRefused,       // result code not "0000" (nor an accepted "0024")
+        kStillPaying,   // "0024" accepted, or ord_stat "01"/"02"
+        kPaid,          // ord_stat "00"
+        kFailed,        // ord_stat "99"
+        kUnknownState,  // any other ord_stat
     };
 
     Answer query_order();

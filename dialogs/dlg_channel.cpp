@@ -4,6 +4,7 @@
 
 #include "dialogs/dlg_order_details.h"
 #include "dialogs/gateway_match.h"
+#include "dialogs/help_page.h"
 #include "dialogs/message_boxes.h"
 #include "dialogs/pay_tail.h"
 #include "dialogs/skin.h"
@@ -21,10 +22,6 @@ constexpr COLORREF kVersionColour = 0x9B9B9B;
 constexpr COLORREF kNameColour = 0x040000;
 constexpr COLORREF kQuantityColour = 0x9B9B9B;
 constexpr COLORREF kPriceColour = 0x44A4D7;
-constexpr const char* kDebug = "Debug";
-
-// The service's help page for the cashier.
-constexpr const char* kHelpPageUrl = "https://help.vemtora.cn/cashier/";
 
 // The gate whose show type "01" switches the cash key on.
 constexpr const char* kCashGate = "0025";
@@ -48,14 +45,18 @@ void set_text_look(CDialog& dialog, int id, const wxFont& font, COLORREF colour)
 
 } // namespace
 
+// clang-format off
 const ChannelLayout kLargeChannelLayout = {
     CDlgChannel::kTemplateId,
+    // code, close, help, details, version, amount, cash, cash greyed
     9140, 9054, 9055, 9414, 9191, 9096, 9095, 9416,
+    // first logo, first gateway key
     9057, 9073,
-    {9080, 9083, 9086, 9089, 9092},
-    {9081, 9084, 9087, 9090, 9093},
-    {9082, 9085, 9088, 9091, 9094},
-    wxSize(56, 64), wxSize(60, 78),
+    {9080, 9083, 9086, 9089, 9092}, // order-line names
+    {9081, 9084, 9087, 9090, 9093}, // quantities
+    {9082, 9085, 9088, 9091, 9094}, // prices
+    wxSize(56, 64), wxSize(60, 78), // logo and key buffers
+    // fonts: code, amount, names, quantities, prices
     160, 450, 130, 130, 180,
 };
 
@@ -69,6 +70,7 @@ const ChannelLayout kSmallChannelLayout = {
     wxSize(32, 40), wxSize(44, 60),
     120, 360, 90, 90, 120,
 };
+// clang-format on
 
 ChannelDialog::ChannelDialog(const ChannelLayout& layout, wxWindow* parent)
     : CDialog(layout.template_id, parent), layout_(layout), logo_gates_(kLogoSlots),
@@ -89,8 +91,7 @@ ChannelDialog::~ChannelDialog() {
 
 CDlgChannel::CDlgChannel(wxWindow* parent) : ChannelDialog(kLargeChannelLayout, parent) {}
 
-CDlgChannelSmall::CDlgChannelSmall(wxWindow* parent)
-    : ChannelDialog(kSmallChannelLayout, parent) {}
+CDlgChannelSmall::CDlgChannelSmall(wxWindow* parent) : ChannelDialog(kSmallChannelLayout, parent) {}
 
 bool ChannelDialog::OnInitDialog() {
     SetWindowText(gbk_text("Qarnet|Dravel收银系统"));
@@ -253,8 +254,8 @@ void ChannelDialog::on_code_entered() {
     case CodeRoute::kPassword:
         // The payment-password dialog, whose OK pays, comes with the payment methods; until
         // then the dialog ends as it does after that dialog.
-        write_log("before CKEYBOARD", kDebug);
-        write_log("after CKEYBOARD", kDebug);
+        write_log("before CKEYBOARD", kLogDebug);
+        write_log("after CKEYBOARD", kLogDebug);
         EndDialog(kChannelPaid);
         return;
     case CodeRoute::kPay:
@@ -265,10 +266,10 @@ void ChannelDialog::on_code_entered() {
 }
 
 void ChannelDialog::show_no_gateway() {
-    write_log("before CDlgGeneralFailure dialog", kDebug);
+    write_log("before CDlgGeneralFailure dialog", kLogDebug);
     show_message_box(gbk_text("用户错误"), gbk_text("未找到匹配的支付网关，请手动选择！"),
                      GetWindow());
-    write_log("after CDlgGeneralFailure dialog", kDebug);
+    write_log("after CDlgGeneralFailure dialog", kLogDebug);
     SetDlgItemText(layout_.code_id, CString());
 }
 
@@ -289,14 +290,14 @@ void ChannelDialog::on_gateway_key(int key) {
 // dialog, it would answer for an on-site order that never existed.
 void ChannelDialog::dispatch_gateway_key(const std::string& gate_id) {
     write_log("gateway key " + gate_id + ": payment channel not available in this version",
-              kDebug);
+              kLogDebug);
 }
 
 void ChannelDialog::on_cash_key() {
     if (!cash_enabled_) {
         return; // the greyed key does nothing
     }
-    write_log("cash key: cash payment not available in this version", kDebug);
+    write_log("cash key: cash payment not available in this version", kLogDebug);
 }
 
 void ChannelDialog::on_order_details_key() {

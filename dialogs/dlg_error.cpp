@@ -1,6 +1,7 @@
 #include "dialogs/dlg_error.h"
 
 #include "dialogs/skin.h"
+#include "gateway/gateway.h"
 #include "service/service.h"
 
 namespace {

@@ -7,20 +7,19 @@ namespace {
 
 bool rule_matches(const GateInfo& gate, const std::string& code) {
     RegexPattern pattern;
-    pattern.compile(gate.gate_check_rule.data(), static_cast<int>(gate.gate_check_rule.size()),
-                    0);
+    pattern.compile(gate.gate_check_rule.data(), static_cast<int>(gate.gate_check_rule.size()), 0);
     if (pattern.compile_status() != kPatternOk) {
-        write_log("code rule of gateway " + gate.gate_id + " matches nothing: " +
-                      pattern_status_text(pattern.compile_status()),
-                  "VEMTORA_LOG_ERROR");
+        write_log("code rule of gateway " + gate.gate_id +
+                      " matches nothing: " + pattern_status_text(pattern.compile_status()),
+                  kLogError);
         return false;
     }
     int status = kPatternOk;
     MatchResult result = pattern.match_exact(code.c_str(), &status);
     if (status != kPatternOk) {
-        write_log("code rule of gateway " + gate.gate_id + " matches nothing: " +
-                      pattern_status_text(status),
-                  "VEMTORA_LOG_ERROR");
+        write_log("code rule of gateway " + gate.gate_id +
+                      " matches nothing: " + pattern_status_text(status),
+                  kLogError);
         return false;
     }
     return result.size() >= 1 && result[0] != 0;

@@ -14,8 +14,8 @@ int match_gateway(const std::vector<GateInfo>& gates, const std::string& code);
 
 // What the code's prefix asks for once a gateway matched.
 enum class CodeRoute {
-    kPay,          // pay at once
-    kPassword,     // "78" and 16 bytes: the payment-password dialog pays
-    kWrongLength,  // "78" not 16 bytes, "79" not 18 bytes: as if no gateway matched
+    kPay,         // pay at once
+    kPassword,    // "78" and 16 bytes: the payment-password dialog pays
+    kWrongLength, // "78" not 16 bytes, "79" not 18 bytes: as if no gateway matched
 };
 CodeRoute route_of_code(const std::string& code);

@@ -1,13 +1,24 @@
 #include "dialogs/logo_picture.h"
 
-#include <system_error>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <system_error>
 #include <wx/image.h>
 
+#include "dialogs/picture_header.h"
 #include "gateway/gateway.h"
+
+namespace {
+
+// A logo file is a small picture: its bytes and its pixels are capped before decoding.
+constexpr std::uintmax_t kLogoFileCap = 4u << 20;
+constexpr long long kLogoMaxPixels = 4096LL * 4096;
+
+} // namespace
 
 class LogoPicture::Impl {
 public:
@@ -39,10 +50,29 @@ LogoPicture& LogoPicture::operator=(LogoPicture&&) noexcept = default;
 bool LogoPicture::load(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        return false; // not logged by the image library either: a missing logo is common
+        return false; // a missing logo is common: no log line
+    }
+    std::uintmax_t file_size = std::filesystem::file_size(path, error);
+    if (error || file_size > kLogoFileCap) {
+        write_log("logo not loaded: " + path + ": larger than a logo", kLogError);
+        return false;
     }
     try {
-        cv::Mat picture = cv::imread(path, cv::IMREAD_COLOR);
+        std::string bytes(static_cast<size_t>(file_size), '\0');
+        std::ifstream in(path, std::ios::binary);
+        if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+            return false;
+        }
+        int width = 0;
+        int height = 0;
+        if (!picture_dimensions(bytes, width, height) ||
+            static_cast<long long>(width) * height > kLogoMaxPixels) {
+            write_log("logo not loaded: " + path + ": no JPEG or PNG picture of a logo's size",
+                      kLogError);
+            return false;
+        }
+        cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8U, bytes.data());
+        cv::Mat picture = cv::imdecode(encoded, cv::IMREAD_COLOR);
         if (picture.empty()) {
             return false;
         }
@@ -54,7 +84,7 @@ bool LogoPicture::load(const std::string& path) {
         return true;
     } catch (const std::exception& e) {
         // a picture the image library refuses (or no memory): the slot stays as it was
-        write_log(std::string("logo not loaded: ") + path + ": " + e.what(), "VEMTORA_LOG_ERROR");
+        write_log(std::string("logo not loaded: ") + path + ": " + e.what(), kLogError);
         return false;
     }
 }

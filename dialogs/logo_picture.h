@@ -20,8 +20,9 @@ public:
     // interest (0, 0, picture size) clipped to the buffer, the picture resized into it with
     // linear interpolation. A picture at least the buffer's size is scaled to fill it, a
     // smaller one lies at its own size in the top-left corner, one larger in one direction
-    // only is scaled in that direction. False (buffer unchanged) when the file cannot be
-    // loaded as a picture.
+    // only is scaled in that direction. False (buffer unchanged, a log line for a file that is
+    // there) when the file cannot be loaded as a picture, is no JPEG or PNG, or is larger than
+    // a logo: over 4 MiB, or over 4096 x 4096 pixels by its header, checked before decoding.
     bool load(const std::string& path);
 
     wxSize size() const;

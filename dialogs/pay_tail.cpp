@@ -8,10 +8,9 @@
 
 namespace {
 
-constexpr const char* kDebug = "Debug";
 
 void log_debug(const std::string& line) {
-    write_log(line, kDebug);
+    write_log(line, kLogDebug);
 }
 
 void message_box_step(wxWindow* parent, const char* text) {

@@ -2,6 +2,9 @@
 // on 1000 x 700): what it shows, its keys, the scanned code and the pay tail against the test
 // gateway server, the answers it gives when it goes, modal and modeless.
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <wx/image.h>
 #include <wx/listctrl.h>
 
@@ -129,6 +132,43 @@ TEST_F(ChannelTest, ShowsAmountVersionOrderRowsLogosKeysAndTheCashKey) {
     EXPECT_EQ(answer_summary(), (std::vector<std::string>{"record 9999 ", "json 9999"}));
 }
 
+// Logo files that are no logo picture (a header announcing a picture too large to decode, a
+// text, an empty file, a file past the size cap) leave their slots white and shown; the log
+// says why for each file that is there.
+TEST_F(ChannelTest, LogoFilesThatAreNoLogoLeaveTheirSlotsWhite) {
+    auto write = [](const std::string& gate_id, const std::string& bytes) {
+        std::filesystem::create_directories(exe_path("pic"));
+        std::ofstream(exe_path("pic") + "/" + gate_id + ".jpg", std::ios::binary) << bytes;
+    };
+    std::string bomb =
+        std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0", 24) +
+        std::string(1000, '\0');
+    write("0011", bomb);
+    write("0012", "not a picture");
+    write("0078", "");
+    write("0079", std::string(5u << 20, '\xff'));
+    const ChannelLayout& l = screen_layout();
+    Script script;
+    script.on(l.template_id, [&](Dialog& d) {
+        ChannelDialog& c = channel(d);
+        EXPECT_EQ(c.logo_count(), 4);
+        for (int slot = 1; slot <= 4; ++slot) {
+            SCOPED_TRACE(slot);
+            EXPECT_TRUE(d.visible(l.first_logo_id + slot - 1));
+            const wxBitmap& bitmap = c.logo_image(slot).bitmap();
+            EXPECT_EQ(pixel_of(bitmap, 0, 0), *wxWHITE);
+            EXPECT_EQ(pixel_of(bitmap, bitmap.GetWidth() - 1, bitmap.GetHeight() - 1), *wxWHITE);
+        }
+        d.press(WXK_ESCAPE);
+    });
+    run_channel();
+    int refused = 0;
+    for (const std::string& line : log_lines(kLogError)) {
+        refused += line.find("logo not loaded") != std::string::npos;
+    }
+    EXPECT_EQ(refused, 4);
+}
+
 // What the gateway list turns into: logos, keys, the cash key.
 TEST_F(ChannelTest, GatewayListsBecomeLogosKeysAndTheCashKey) {
     struct Row {
@@ -148,13 +188,14 @@ TEST_F(ChannelTest, GatewayListsBecomeLogosKeysAndTheCashKey) {
     const Row rows[] = {
         {"twenty logos give sixteen", twenty_logos, 16, 0, false},
         {"nine keys give seven", nine_keys, 0, 7, false},
-        {"cash gate shown as a logo leaves the cash key greyed", {gate("0025", "02")}, 1, 0,
-         false},
+        {"cash gate shown as a logo leaves the cash key greyed", {gate("0025", "02")}, 1, 0, false},
         {"another gate of show type 01 is shown nowhere", {gate("0026", "01")}, 0, 0, false},
-        {"show types 04 and empty are shown nowhere", {gate("0030", "04"), gate("0032", "")}, 0,
-         0, false},
-        {"the cash gate of show type 01 activates the cash key", {gate("0025", "01")}, 0, 0,
-         true},
+        {"show types 04 and empty are shown nowhere",
+         {gate("0030", "04"), gate("0032", "")},
+         0,
+         0,
+         false},
+        {"the cash gate of show type 01 activates the cash key", {gate("0025", "01")}, 0, 0, true},
     };
     const ChannelLayout& l = screen_layout();
     for (const Row& row : rows) {
@@ -330,7 +371,8 @@ TEST_F(ChannelTest, ASixteenByte78CodeEndsTheDialogWith5) {
     EXPECT_EQ(g_softposInterface.gate_id, "0078");
     EXPECT_EQ(g_softposInterface.acc_id, "7812345678901234");
     EXPECT_TRUE(server().requests("/pay").empty());
-    EXPECT_EQ(log_lines("Debug"), (std::vector<std::string>{"before CKEYBOARD", "after CKEYBOARD"}));
+    EXPECT_EQ(log_lines("Debug"),
+              (std::vector<std::string>{"before CKEYBOARD", "after CKEYBOARD"}));
 }
 
 // The pay tail: each outcome of the pay request, what the cashier sees, what the server got,
@@ -400,10 +442,10 @@ TEST_P(PayTailTest, ShowsTheOutcomeThenEndsWith5) {
         EXPECT_EQ(server().last_request("/trans_query").member("merOrdId"), "ORD0001");
     }
     std::vector<std::string> logged = log_lines("Debug");
-    std::vector<std::string> head = {"before g_softposInterface.pay",
-                                     "after g_softposInterface.pay: g_payResp.result_code",
-                                     "g_payResp.result_code", g_payResp.result_code,
-                                     "g_payResp.pay_result_code", g_payResp.pay_result_code};
+    std::vector<std::string> head = {
+        "before g_softposInterface.pay", "after g_softposInterface.pay: g_payResp.result_code",
+        "g_payResp.result_code",         g_payResp.result_code,
+        "g_payResp.pay_result_code",     g_payResp.pay_result_code};
     std::string name = std::string(c.log_before).substr(7); // after "before "
     head.push_back(c.log_before);
     head.push_back("after " + name);
@@ -422,21 +464,46 @@ fakegw::Reply pay_result(const char* code, const char* desc) {
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, PayTailTest,
     ::testing::Values(
-        PayCase{"RequestFailed", true, fakegw::Reply(), CDlgGeneralFailure::kTemplateId,
-                "请求服务器错误，请联系管理员", "before CDlgGeneralFailure dialog",
+        PayCase{"RequestFailed",
+                true,
+                fakegw::Reply(),
+                CDlgGeneralFailure::kTemplateId,
+                "请求服务器错误，请联系管理员",
+                "before CDlgGeneralFailure dialog",
                 {"record 9999 出现异常", "json 9999", "record 9999 出现异常", "json 9999"}},
-        PayCase{"Refused", false, fakegw::Reply::result("1001", "余额不足"),
-                CDlgFailure::kTemplateId, "余额不足", "before CDlgFailure dialog",
+        PayCase{"Refused",
+                false,
+                fakegw::Reply::result("1001", "余额不足"),
+                CDlgFailure::kTemplateId,
+                "余额不足",
+                "before CDlgFailure dialog",
                 {"record 1001 出现异常", "json 1001", "record 1001 出现异常", "json 1001"}},
-        PayCase{"Paid", false, pay_result("00", "支付成功"), CDlgPayDone::kTemplateId, "",
-                "before CDlgPayDone dialog", {"record 0000 支付成功", "json 0000"}},
-        PayCase{"InProgressThenPaid", false, pay_result("01", "支付中"), CASHNOW::kTemplateId, "",
-                "before CASHNOW dialog", {"record 0000 支付成功", "json 0000"}},
-        PayCase{"Failed", false, pay_result("99", "密码错误"), CDlgFailure::kTemplateId,
-                "密码错误", "before CDlgFailure dialog",
+        PayCase{"Paid",
+                false,
+                pay_result("00", "支付成功"),
+                CDlgPayDone::kTemplateId,
+                "",
+                "before CDlgPayDone dialog",
+                {"record 0000 支付成功", "json 0000"}},
+        PayCase{"InProgressThenPaid",
+                false,
+                pay_result("01", "支付中"),
+                CASHNOW::kTemplateId,
+                "",
+                "before CASHNOW dialog",
+                {"record 0000 支付成功", "json 0000"}},
+        PayCase{"Failed",
+                false,
+                pay_result("99", "密码错误"),
+                CDlgFailure::kTemplateId,
+                "密码错误",
+                "before CDlgFailure dialog",
                 {"record 0000 出现异常", "json 0000", "record 0000 出现异常", "json 0000"}},
-        PayCase{"UnknownPayResult", false, pay_result("03", "未知"),
-                CDlgGeneralFailure::kTemplateId, "服务器返回参数不正确，请联系管理员",
+        PayCase{"UnknownPayResult",
+                false,
+                pay_result("03", "未知"),
+                CDlgGeneralFailure::kTemplateId,
+                "服务器返回参数不正确，请联系管理员",
                 "before CDlgGeneralFailure dialog",
                 {"record 0000 出现异常", "json 0000", "record 0000 出现异常", "json 0000"}}),
     [](const ::testing::TestParamInfo<PayCase>& info) { return std::string(info.param.name); });
@@ -550,13 +617,13 @@ TEST_F(ChannelTest, LayoutsFitTheirWindows) {
     }
     for (int id : layouts) {
         SCOPED_TRACE(id);
-        const ChannelLayout& l = id == CDlgChannel::kTemplateId ? kLargeChannelLayout
-                                                                : kSmallChannelLayout;
+        const ChannelLayout& l =
+            id == CDlgChannel::kTemplateId ? kLargeChannelLayout : kSmallChannelLayout;
         Script script;
         script.on(id, [&](Dialog& d) {
             wxSize client = d.get().GetWindow()->GetClientSize();
-            EXPECT_EQ(client, id == CDlgChannel::kTemplateId ? wxSize(1024, 720)
-                                                             : wxSize(720, 540));
+            EXPECT_EQ(client,
+                      id == CDlgChannel::kTemplateId ? wxSize(1024, 720) : wxSize(720, 540));
             for (int control : {l.code_id, l.close_id, l.help_id, l.details_id, l.cash_id,
                                 l.first_logo_id + 15, l.first_key_id + 6, l.price_ids[4]}) {
                 EXPECT_TRUE(wxRect(wxPoint(0, 0), client).Contains(d.rect(control))) << control;
@@ -573,6 +640,48 @@ TEST_F(ChannelTest, LayoutsFitTheirWindows) {
             CDlgChannelSmall dialog;
             dialog.DoModal();
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The dialog's PayResp answer rewrites the payment result file (GBK, CR LF); with no JSON
+// callback registered there is no answer and no file.
+TEST_F(ChannelTest, TheDialogsAnswerWritesThePaymentResultFileOnlyForAJsonCallback) {
+    for (bool json_callback : {true, false}) {
+        SCOPED_TRACE(json_callback);
+        std::filesystem::remove(payment_result_file_path());
+        g_hostAnswers.clear();
+        g_responseCallback = nullptr;
+        g_responseJsonCallback = json_callback ? json_recorder : nullptr;
+        server().push_reply("/pay", fakegw::Reply()
+                                        .set("payResultCode", "00")
+                                        .set("resultDesc", "交易成功")
+                                        .set("ordAmt", "1250"));
+        Script script;
+        script.on(screen_layout().template_id, [](Dialog& d) { scan(d, "281234567890123456"); });
+        script.on(CDlgPayDone::kTemplateId, [](Dialog& d) { d.click(IDOK); });
+        EXPECT_EQ(run_channel(), kChannelPaid);
+        std::string file = read_bytes(payment_result_file_path());
+        if (!json_callback) {
+            EXPECT_TRUE(g_hostAnswers.empty());
+            EXPECT_FALSE(std::filesystem::exists(payment_result_file_path()));
+            continue;
+        }
+        ASSERT_EQ(answer_summary(), (std::vector<std::string>{"json 0000"}));
+        EXPECT_NE(file.find("\"resultDesc\" : \"" + gbk_text("交易成功") + "\"\r\n"),
+                  std::string::npos)
+            << file;
+        EXPECT_NE(file.find("\"ordAmt\" : \"1250\""), std::string::npos);
     }
 }
 

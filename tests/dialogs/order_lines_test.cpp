@@ -38,20 +38,20 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, OrderLinesTest,
     ::testing::Values(
         // the request's own form
-        LinesRow{"OneLine", R"([{"itemName":"阿莫西林","quantity":"2","price":"1250"}])",
+        LinesRow{"OneLine",
+                 R"([{"itemName":"阿莫西林","quantity":"2","price":"1250"}])",
                  {{"阿莫西林", "2", "1250"}}},
         LinesRow{"EmptyQuantityDropped",
                  R"([{"itemName":"A","quantity":"","price":"1"},{"itemName":"B","price":"2"},
                      {"itemName":"C","quantity":"1","price":"3"}])",
                  {{"C", "1", "3"}}},
-        LinesRow{"CommentsAllowed", "[ /* lines */ {\"itemName\":\"A\",\"quantity\":\"1\"}]",
+        LinesRow{"CommentsAllowed",
+                 "[ /* lines */ {\"itemName\":\"A\",\"quantity\":\"1\"}]",
                  {{"A", "1", ""}}},
         // roots that hold no lines
         LinesRow{"ObjectRoot", R"({"itemName":"A","quantity":"1"})", {}},
-        LinesRow{"TextRoot", R"("[]")", {}},
-        LinesRow{"NumberRoot", "12", {}},
-        LinesRow{"NullRoot", "null\n", {}},
-        LinesRow{"Empty", "", {}},
+        LinesRow{"TextRoot", R"("[]")", {}}, LinesRow{"NumberRoot", "12", {}},
+        LinesRow{"NullRoot", "null\n", {}}, LinesRow{"Empty", "", {}},
         LinesRow{"NotJson", "[{\"itemName\":", {}},
         LinesRow{"TooDeep", std::string(100000, '['), {}},
         // elements that are no objects are skipped
@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"itemName":"B","quantity":"1","price":"5"}])",
                  {{"B", "1", "5"}}},
         // members that are no texts: numbers as their text, anything else empty
-        LinesRow{"NumberMembers", R"([{"itemName":123,"quantity":2,"price":1250}])",
+        LinesRow{"NumberMembers",
+                 R"([{"itemName":123,"quantity":2,"price":1250}])",
                  {{"123", "2", "1250"}}},
         LinesRow{"OtherMembers",
                  R"([{"itemName":{"a":1},"quantity":"1","price":[1]},
@@ -85,8 +86,8 @@ TEST(OrderLines, AllEightMembersAreRead) {
 
 // Broken UTF-8 becomes replacement characters; nothing is lost around it.
 TEST(OrderLines, BrokenUtf8IsReplaced) {
-    std::vector<OrderItem> items =
-        parse_order_lines("[{\"itemName\":\"A\xff\xfe" "B\xe9\x98\",\"quantity\":\"1\"}]");
+    std::vector<OrderItem> items = parse_order_lines("[{\"itemName\":\"A\xff\xfe"
+                                                     "B\xe9\x98\",\"quantity\":\"1\"}]");
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].itemName.front(), 'A');
     EXPECT_NE(items[0].itemName.find('B'), std::string::npos);
@@ -140,8 +141,7 @@ TEST(GatewayMatch, TheFirstRuleThatMatchesTheWholeCodeWins) {
         {"prefix only", {gate("A", "13\\d{16}")}, "1345678901234567890", -1},
         {"empty rule", {gate("A", ""), gate("B", "7")}, "7", 1},
         {"refused at nesting", {gate("A", too_deep), gate("B", "1")}, "1", 1},
-        {"refused at steps", {gate("A", backtracking), gate("B", "a+")},
-         std::string(40, 'a'), 1},
+        {"refused at steps", {gate("A", backtracking), gate("B", "a+")}, std::string(40, 'a'), 1},
         {"none", {gate("A", "x"), gate("B", "y")}, "z", -1},
     };
     for (const Row& row : rows) {

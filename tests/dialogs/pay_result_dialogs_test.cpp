@@ -2,6 +2,8 @@
 // the test), and the pay-done, success and refund-result dialogs: texts, keys, end codes,
 // the boxes they open and the answers those give.
 
+#include <wx/listctrl.h>
+
 #include "dialogs/dialogs.h"
 #include "platform/ui/ui.h"
 #include "service/service.h"
@@ -41,8 +43,8 @@ TEST_F(CashNowTest, WaitsThenShowsPayDoneWhenTheOrderIsPaid) {
         EXPECT_EQ(d.text(CASHNOW::kSubTextId), gbk("确认支付是否完成"));
         EXPECT_TRUE(d.timer_running(CASHNOW::kQueryTimer));
         d.screenshot("pay wait");
-        d.tick(CASHNOW::kQueryTimer); // "01"
-        d.tick(CASHNOW::kQueryTimer); // "02"
+        d.tick(CASHNOW::kQueryTimer);                                       // "01"
+        d.tick(CASHNOW::kQueryTimer);                                       // "02"
         EXPECT_EQ(d.text(CASHNOW::kMainTextId), gbk("请等待用户完成支付")); // unchanged
         EXPECT_FALSE(wait.busy());
         d.tick(CASHNOW::kQueryTimer); // "00"
@@ -68,8 +70,8 @@ TEST_F(CashNowTest, FinalAnswersEndTheWaitWithTheirBox) {
         const char* text;
     };
     const Row rows[] = {
-        {"0024 without accept is a refusal", 0, false,
-         fakegw::Reply::result("0024", "订单支付中"), CDlgFailure::kTemplateId, "订单支付中"},
+        {"0024 without accept is a refusal", 0, false, fakegw::Reply::result("0024", "订单支付中"),
+         CDlgFailure::kTemplateId, "订单支付中"},
         {"a refusal", 1, false, fakegw::Reply::result("2001", "订单不存在"),
          CDlgFailure::kTemplateId, "订单不存在"},
         {"a failed request", 0, true, fakegw::Reply(), CDlgGeneralFailure::kTemplateId,
@@ -203,7 +205,7 @@ TEST_F(CashNowTest, ThePosGatewaysAskForTheCardOnTheTerminal) {
         g_softposInterface.set_gateway(cashier_test::gate(gate, "03"));
         CASHNOW wait(nullptr, 0);
         EXPECT_EQ(wait.main_text(), gbk(std::string(gate) == "0036" ? "请等待用户完成支付"
-                                                                   : "请在pos上完成刷卡支付"));
+                                                                    : "请在pos上完成刷卡支付"));
     }
 }
 
@@ -267,6 +269,38 @@ TEST_F(CashierTest, TheRefundResultShowsItsTextAndItsOkKeyEndsWith5) {
             }
         });
         EXPECT_EQ(CDlgError().DoModal(), code);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The order details on their own: every line with a quantity, in order; the close key and
+// Enter end them with IDOK, Esc with IDCANCEL.
+TEST_F(CashierTest, OrderDetailsCloseByTheirKeyEnterOrEsc) {
+    std::vector<OrderItem> items = parse_order_lines(
+        R"([{"itemName":"阿莫西林","quantity":"2","price":"1250"},{"itemName":"x","quantity":""}])");
+    const std::pair<int, int> ways[] = {{0, IDOK}, {WXK_RETURN, IDOK}, {WXK_ESCAPE, IDCANCEL}};
+    for (const auto& [key, code] : ways) {
+        SCOPED_TRACE(key);
+        CDlgOrderDetails details(nullptr, items);
+        Script script;
+        script.on(CDlgOrderDetails::kTemplateId, [key = key](Dialog& d) {
+            auto* list = dynamic_cast<wxListCtrl*>(d.get().GetDlgItem(CDlgOrderDetails::kListId));
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->GetItemCount(), 1);
+            EXPECT_EQ(platform::ui::from_wx(list->GetItemText(0, 0)), gbk("阿莫西林"));
+            EXPECT_EQ(list->GetItemText(0, 2), "12.50");
+            EXPECT_EQ(d.text(CDlgOrderDetails::kNameCaptionId), gbk("药品名称"));
+            EXPECT_EQ(d.text(CDlgOrderDetails::kPriceCaptionId), gbk("价格(元)"));
+            if (key == 0) {
+                d.click(CDlgOrderDetails::kCloseKeyId);
+            } else {
+                d.press(key);
+            }
+        });
+        EXPECT_EQ(details.DoModal(), code);
     }
 }
 
