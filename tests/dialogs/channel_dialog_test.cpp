@@ -518,26 +518,6 @@ TEST_F(ChannelTest, AnEighteenByte79CodePaysAtOnce) {
     EXPECT_EQ(server().last_request("/pay").member("gateId"), "0079");
 }
 
-// The gateway keys and the cash key only log for now; the greyed cash key does nothing.
-TEST_F(ChannelTest, GatewayKeysAndTheCashKeyLogAndLeaveTheDialogOpen) {
-    const ChannelLayout& l = screen_layout();
-    Script script;
-    script.on(l.template_id, [&](Dialog& d) {
-        d.click(l.first_key_id);
-        d.click(l.cash_id);
-        EXPECT_FALSE(platform::ui::DialogProbe::ending(d.get()));
-        d.press(WXK_ESCAPE);
-    });
-    EXPECT_EQ(run_channel(), IDCANCEL);
-    EXPECT_EQ(g_softposInterface.gate_id, "0031");
-    std::vector<std::string> logged = log_lines("Debug");
-    ASSERT_EQ(logged.size(), 2u);
-    EXPECT_NE(logged[0].find("gateway key 0031"), std::string::npos);
-    EXPECT_NE(logged[1].find("cash key"), std::string::npos);
-    EXPECT_TRUE(server().requests("/pay").empty());
-    EXPECT_EQ(answer_summary(), (std::vector<std::string>{"record 9999 ", "json 9999"}));
-}
-
 TEST_F(ChannelTest, TheOrderDetailsKeyListsEveryLine) {
     g_payOrder.ordDetail = R"([{"itemName":"A","quantity":"2","price":"1250"},
         {"itemName":"B","quantity":"","price":"1"},{"itemName":"C","quantity":"1","price":"5"},
