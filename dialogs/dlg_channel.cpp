@@ -2,6 +2,7 @@
 
 #include <wx/utils.h>
 
+#include "dialogs/dlg_keyboard.h"
 #include "dialogs/dlg_order_details.h"
 #include "dialogs/gateway_match.h"
 #include "dialogs/help_page.h"
@@ -253,9 +254,9 @@ void ChannelDialog::on_code_entered() {
         show_no_gateway(); // the gateway and account code stay set
         return;
     case CodeRoute::kPassword:
-        // The payment-password dialog, whose OK pays, comes with the payment methods; until
-        // then the dialog ends as it does after that dialog.
+        // the payment-password dialog pays; whatever it did, the dialog ends then
         write_log("before CKEYBOARD", kLogDebug);
+        CKEYBOARD(GetWindow()).DoModal();
         write_log("after CKEYBOARD", kLogDebug);
         EndDialog(kChannelPaid);
         return;

@@ -362,11 +362,12 @@ TEST_F(ChannelTest, TheFirstWholeMatchWinsAndARefusedRuleMatchesNothing) {
     EXPECT_TRUE(refused_logged);
 }
 
-// A "78" code of 16 bytes goes to the payment-password dialog, which pays; until that
-// dialog exists the cashier dialog ends as it does after it, without a payment.
+// A "78" code of 16 bytes goes to the payment-password dialog; the cashier dialog ends with 5
+// whatever that dialog did (here: cancelled, so nothing was paid).
 TEST_F(ChannelTest, ASixteenByte78CodeEndsTheDialogWith5) {
     Script script;
     script.on(screen_layout().template_id, [](Dialog& d) { scan(d, "7812345678901234"); });
+    script.on(CKEYBOARD::kTemplateId, [](Dialog& d) { d.click(IDCANCEL); });
     EXPECT_EQ(run_channel(), kChannelPaid);
     EXPECT_EQ(g_softposInterface.gate_id, "0078");
     EXPECT_EQ(g_softposInterface.acc_id, "7812345678901234");

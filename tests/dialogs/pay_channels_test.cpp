@@ -219,6 +219,25 @@ TEST_F(PayChannelsTest, A78CodeGoesToThePasswordDialogWhichTakesSixCharacters) {
     EXPECT_EQ(pay.plain("payPwd"), "111111");
 }
 
+// The main dialog's own "78" code of 16 characters opens the password dialog, which pays.
+TEST_F(PayChannelsTest, TheMainDialogs78CodeOpensThePasswordDialog) {
+    const ChannelLayout& l = screen_layout();
+    Script script;
+    script.on(l.template_id, [&l](Dialog& d) {
+        d.set_text(l.code_id, CString("7812345678901234"));
+        d.press(WXK_RETURN, l.code_id);
+    });
+    script.on(CKEYBOARD::kTemplateId, [](Dialog& d) {
+        d.type(CKEYBOARD::kPasswordId, CString("246810"));
+        d.click(IDOK);
+    });
+    script.on(CDlgPayDone::kTemplateId, [](Dialog& d) { d.click(IDOK); });
+    EXPECT_EQ(run_channel(), kChannelPaid);
+    ASSERT_EQ(server().requests("/pay").size(), 1u);
+    EXPECT_EQ(server().last_request("/pay").member("gateId"), "0078");
+    EXPECT_EQ(server().last_request("/pay").plain("payPwd"), "246810");
+}
+
 // ---- cash ------------------------------------------------------------------------------
 
 // The cash key: the entry over the main dialog, then a pay on "0025" with account "cash"
