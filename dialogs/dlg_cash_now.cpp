@@ -31,7 +31,7 @@ CASHNOW::CASHNOW(wxWindow* parent, unsigned char accept_0024)
 }
 
 bool CASHNOW::OnInitDialog() {
-    const DialogSkin& skin = *skin_for(kTemplateId);
+    const DialogSkin& skin = skin_for(kTemplateId);
     SetDlgItemText(kMainTextId, main_text_);
     SetDlgItemText(kSubTextId, sub_text_);
     apply_skin(*this, skin);

@@ -101,7 +101,7 @@ bool ChannelDialog::OnInitDialog() {
     if (wxWindow* code = GetDlgItem(layout_.code_id)) {
         code->SetFont(code_font_);
     }
-    apply_skin(*this, *skin_for(layout_.template_id));
+    apply_skin(*this, skin_for(layout_.template_id));
     cash_enabled_ = false;
     show_amount_and_version();
     logo_images_.clear();

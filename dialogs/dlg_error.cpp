@@ -17,7 +17,7 @@ CDlgError::CDlgError(wxWindow* parent) : CDialog(kTemplateId, parent) {
 }
 
 bool CDlgError::OnInitDialog() {
-    const DialogSkin& skin = *skin_for(kTemplateId);
+    const DialogSkin& skin = skin_for(kTemplateId);
     apply_skin(*this, skin);
     text_font_ = platform::ui::point_font(140, kYaHei);
     set_up_skin_key(ok_key_, 8213, 8214, skin);

@@ -15,14 +15,17 @@ constexpr COLORREF kRuleColour = 0xE5E5E5;
 
 } // namespace
 
-CDlgFailure::CDlgFailure(wxWindow* parent) : CDialog(kTemplateId, parent) {
+CDlgFailure::CDlgFailure(CString code, CString reason, wxWindow* parent)
+    : CDialog(kTemplateId, parent), code_(std::move(code)), reason_(std::move(reason)) {
     bind_control(IDOK, ok_key_);
+    // The message map: the OK key, and Enter as the template's default key, close the box.
+    map_command(IDOK, [this] { OnOK(); });
 }
 
 bool CDlgFailure::OnInitDialog() {
-    const DialogSkin& skin = *skin_for(kTemplateId);
-    SetDlgItemText(kReasonId, reason);
-    SetDlgItemText(kCodeId, code);
+    const DialogSkin& skin = skin_for(kTemplateId);
+    SetDlgItemText(kReasonId, reason_);
+    SetDlgItemText(kCodeId, code_);
     apply_skin(*this, skin);
     headline_font_ = platform::ui::point_font(160, kYaHei);
     body_font_ = platform::ui::point_font(120, kYaHei);

@@ -20,11 +20,11 @@ public:
     static constexpr int kCodeId = 9305;
     static constexpr int kReasonId = 9306;
 
-    explicit CDlgFailure(wxWindow* parent = nullptr);
+    // code: shown in static 9305, which stays hidden; reason: shown in static 9306.
+    CDlgFailure(CString code, CString reason, wxWindow* parent = nullptr);
 
-    CString reason; // exchanged with static 9306
-    CString code;   // exchanged with static 9305 (hidden)
-
+    const CString& code() const { return code_; }
+    const CString& reason() const { return reason_; }
     const CSkinButton& ok_key() const { return ok_key_; }
 
 protected:
@@ -33,6 +33,8 @@ protected:
     void OnPaint(wxDC& dc) override;
 
 private:
+    CString code_;
+    CString reason_;
     CSkinButton ok_key_;
     wxFont headline_font_;
     wxFont body_font_;

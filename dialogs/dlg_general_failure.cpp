@@ -12,14 +12,17 @@ constexpr COLORREF kTextColour = 0x4A4A4A;
 
 } // namespace
 
-CDlgGeneralFailure::CDlgGeneralFailure(wxWindow* parent) : CDialog(kTemplateId, parent) {
+CDlgGeneralFailure::CDlgGeneralFailure(CString title, CString text, wxWindow* parent)
+    : CDialog(kTemplateId, parent), title_(std::move(title)), text_(std::move(text)) {
     bind_control(IDOK, ok_key_);
+    // The message map: the OK key, and Enter as the template's default key, close the box.
+    map_command(IDOK, [this] { OnOK(); });
 }
 
 bool CDlgGeneralFailure::OnInitDialog() {
-    const DialogSkin& skin = *skin_for(kTemplateId);
-    SetDlgItemText(kTextId, text);
-    SetDlgItemText(kTitleId, title);
+    const DialogSkin& skin = skin_for(kTemplateId);
+    SetDlgItemText(kTextId, text_);
+    SetDlgItemText(kTitleId, title_);
     apply_skin(*this, skin);
     title_font_ = platform::ui::point_font(160, kYaHei);
     text_font_ = platform::ui::point_font(140, kYaHei);

@@ -16,11 +16,11 @@ public:
     static constexpr int kTitleId = 9309;
     static constexpr int kTextId = 9310;
 
-    explicit CDlgGeneralFailure(wxWindow* parent = nullptr);
+    // title: shown in static 9309; text: shown in static 9310.
+    CDlgGeneralFailure(CString title, CString text, wxWindow* parent = nullptr);
 
-    CString text;  // exchanged with static 9310
-    CString title; // exchanged with static 9309
-
+    const CString& title() const { return title_; }
+    const CString& text() const { return text_; }
     const CSkinButton& ok_key() const { return ok_key_; }
 
 protected:
@@ -28,6 +28,8 @@ protected:
     void OnDestroy() override;
 
 private:
+    CString title_;
+    CString text_;
     CSkinButton ok_key_;
     wxFont title_font_;
     wxFont text_font_;

@@ -23,7 +23,7 @@ CDlgOrderDetails::CDlgOrderDetails(wxWindow* parent, const std::vector<OrderItem
 }
 
 bool CDlgOrderDetails::OnInitDialog() {
-    const DialogSkin& skin = *skin_for(kTemplateId);
+    const DialogSkin& skin = skin_for(kTemplateId);
     apply_skin(*this, skin);
     set_up_skin_key(close_key_, 8087, 8086, skin);
     list_font_ = platform::ui::point_font(180, kKaiTi);

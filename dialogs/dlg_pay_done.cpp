@@ -19,7 +19,7 @@ CDlgPayDone::CDlgPayDone(wxWindow* parent) : CDialog(kTemplateId, parent) {
 }
 
 bool CDlgPayDone::OnInitDialog() {
-    const DialogSkin& skin = *skin_for(kTemplateId);
+    const DialogSkin& skin = skin_for(kTemplateId);
     apply_skin(*this, skin);
     headline_font_ = platform::ui::point_font(240, kHeiTi);
     amount_font_ = platform::ui::point_font(160, kHeiTi);

@@ -16,7 +16,7 @@ CDlgSuccess::CDlgSuccess(wxWindow* parent)
 }
 
 bool CDlgSuccess::OnInitDialog() {
-    const DialogSkin& skin = *skin_for(kTemplateId);
+    const DialogSkin& skin = skin_for(kTemplateId);
     apply_skin(*this, skin);
     text_font_ = platform::ui::point_font(240, kHeiTi);
     set_up_skin_key(ok_key_, 8213, 8214, skin);

@@ -34,18 +34,14 @@ const bool g_gatewayHookInstalled = [] {
 
 void show_message_box(const CString& title, const CString& text, wxWindow* parent) {
     (void)g_gatewayHookInstalled;
-    CDlgGeneralFailure box(parent);
-    box.title = title;
-    box.text = text;
+    CDlgGeneralFailure box(title, text, parent);
     if (box.DoModal() == kDialogFailed) {
         box_not_shown("message box", box, title, text);
     }
 }
 
 void show_failure_box(const CString& code, const CString& reason, wxWindow* parent) {
-    CDlgFailure box(parent);
-    box.code = code;
-    box.reason = reason;
+    CDlgFailure box(code, reason, parent);
     if (box.DoModal() == kDialogFailed) {
         box_not_shown("failure box", box, code, reason);
     }

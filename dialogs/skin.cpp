@@ -1,6 +1,7 @@
 #include "dialogs/skin.h"
 
 #include "dialogs/skin_button.h"
+#include "resources/resources.h"
 
 namespace {
 
@@ -35,15 +36,26 @@ const DialogSkin kSkins[] = {
     {9365, true, 0, kWaitPaint, false},  // CDlgLoginWaitSmall
 };
 
+const DialogSkin kPlainSkin = {0, false, 0, kSkinWhite, false};
+
+const bool g_libraryResourcesAdded = [] {
+    platform::ui::add_resource_table(library_resources());
+    return true;
+}();
+
 } // namespace
 
-const DialogSkin* skin_for(int dialog_id) {
+bool library_resources_added() {
+    return g_libraryResourcesAdded;
+}
+
+const DialogSkin& skin_for(int dialog_id) {
     for (const DialogSkin& skin : kSkins) {
         if (skin.dialog_id == dialog_id) {
-            return &skin;
+            return skin;
         }
     }
-    return nullptr;
+    return kPlainSkin;
 }
 
 void apply_skin(CDialog& dialog, const DialogSkin& skin) {

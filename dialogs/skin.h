@@ -21,8 +21,14 @@ constexpr int kSkinWindowIcon = 8011;
 constexpr int kSkinHandCursor = 9010;
 constexpr COLORREF kSkinWhite = 0xFFFFFF;
 
-// The skin of a library dialog, or null for a dialog the table does not hold.
-const DialogSkin* skin_for(int dialog_id);
+// True once the library's artwork and templates are among the window layer's resources,
+// which happens when the library is loaded: a dialog's template is looked up before any of
+// its own code runs. The skinned key asks, so that every library window links it in.
+bool library_resources_added();
+
+// The skin of a library dialog; for a dialog the table does not hold, the plain skin (id 0:
+// no window icon, no region, white paint, the standard arrow over its keys).
+const DialogSkin& skin_for(int dialog_id);
 
 // The first steps after the framework's initialisation: window icon and paint colour.
 void apply_skin(CDialog& dialog, const DialogSkin& skin);

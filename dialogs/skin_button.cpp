@@ -1,10 +1,8 @@
 #include "dialogs/skin_button.h"
 
-#include <wx/control.h>
-#include <wx/dcclient.h>
 #include <wx/settings.h>
-#include <wx/toplevel.h>
 
+#include "dialogs/skin.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -44,207 +42,27 @@ std::vector<wxString> wrap_lines(wxDC& dc, const wxString& text, int width) {
 
 } // namespace
 
-// The key's window: it tracks the mouse, the focus and the keyboard and lets its owner
-// draw. Owner-drawn from the start, so no GTK button face ever shows.
-class CSkinButton::Window : public wxControl {
+// The key's window: the layer tracks the mouse, the focus and the keyboard; the key draws.
+class CSkinButton::Window : public platform::ui::OwnerDrawnKey {
 public:
     Window(CSkinButton* owner, wxWindow* parent, int id, const wxRect& rect,
            const wxString& caption)
-        : wxControl(parent, id, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE), owner_(owner) {
-        SetLabel(caption);
-        SetBackgroundStyle(wxBG_STYLE_PAINT);
-        Bind(wxEVT_PAINT, &Window::on_paint, this);
-        Bind(wxEVT_ENTER_WINDOW, &Window::on_motion, this);
-        Bind(wxEVT_MOTION, &Window::on_motion, this);
-        Bind(wxEVT_LEAVE_WINDOW, &Window::on_leave, this);
-        Bind(wxEVT_LEFT_DOWN, &Window::on_left_down, this);
-        // a double click counts as a second press, so fast clicks are separate clicks
-        Bind(wxEVT_LEFT_DCLICK, &Window::on_left_down, this);
-        Bind(wxEVT_LEFT_UP, &Window::on_left_up, this);
-        Bind(wxEVT_MOUSE_CAPTURE_LOST, &Window::on_capture_lost, this);
-        Bind(wxEVT_SET_FOCUS, &Window::on_set_focus, this);
-        Bind(wxEVT_KILL_FOCUS, &Window::on_kill_focus, this);
-        Bind(wxEVT_KEY_DOWN, &Window::on_key_down, this);
-        Bind(wxEVT_KEY_UP, &Window::on_key_up, this);
-        if (wxWindow* top = wxGetTopLevelParent(parent)) {
-            top->Bind(wxEVT_ACTIVATE, &Window::on_activate, this);
-        }
-    }
+        : OwnerDrawnKey(parent, id, rect, caption), owner_(owner) {}
 
     void detach() { owner_ = nullptr; }
 
-    bool AcceptsFocus() const override { return IsShown() && IsEnabled(); }
-
-    bool Enable(bool enable = true) override {
-        bool changed = wxControl::Enable(enable);
-        if (changed && !enable && owner_) {
-            if (IsShownOnScreen()) {
-                focus_next_tab_stop();
-            }
-            owner_->end_hover();
-        }
-        Refresh();
-        return changed;
-    }
-
-protected:
-    wxSize DoGetBestSize() const override { return GetSize(); }
-
 private:
-    void on_paint(wxPaintEvent&) {
-        wxPaintDC dc(this);
+    void paint(wxDC& dc, const wxRect& rect) override {
         if (owner_) {
-            owner_->draw(dc, wxRect(GetClientSize()), GetLabel());
+            owner_->draw(dc, rect, GetLabel());
         }
-    }
-
-    void on_motion(wxMouseEvent& event) {
-        event.Skip();
-        if (!owner_) {
-            return;
-        }
-        bool inside = wxRect(GetClientSize()).Contains(event.GetPosition());
-        if (captured_ && owner_->pressed_ != inside) {
-            // a held key looks pressed only while the mouse is over it
-            owner_->pressed_ = inside;
-            owner_->repaint(true);
-        }
-        if (event.LeftIsDown() && !owner_->hot_) {
-            return;
-        }
-        wxWindow* under = wxFindWindowAtPoint(ClientToScreen(event.GetPosition()));
-        if (under == this) {
-            if (!owner_->hot_) {
-                owner_->hot_ = true;
-                owner_->repaint(true);
-            }
-        } else {
-            owner_->end_hover();
-        }
-    }
-
-    void on_leave(wxMouseEvent& event) {
-        event.Skip();
-        if (owner_) {
-            owner_->end_hover();
-        }
-    }
-
-    void on_left_down(wxMouseEvent& event) {
-        if (!owner_ || !IsEnabled()) {
-            return;
-        }
-        SetFocus();
-        if (!HasCapture()) {
-            CaptureMouse();
-        }
-        captured_ = true;
-        owner_->pressed_ = true;
-        owner_->repaint(true);
-        event.Skip(false);
-    }
-
-    void on_left_up(wxMouseEvent& event) {
-        if (!captured_) {
-            return;
-        }
-        captured_ = false;
-        if (HasCapture()) {
-            ReleaseMouse();
-        }
-        bool inside = wxRect(GetClientSize()).Contains(event.GetPosition());
-        if (owner_) {
-            owner_->pressed_ = false;
-            owner_->repaint(true);
-        }
-        if (inside && IsEnabled()) {
-            click();
-        }
-    }
-
-    void on_capture_lost(wxMouseCaptureLostEvent&) {
-        captured_ = false;
-        if (owner_) {
-            owner_->pressed_ = false;
-            owner_->end_hover();
-        }
-    }
-
-    void on_set_focus(wxFocusEvent& event) {
-        event.Skip();
-        if (owner_) {
-            owner_->focused_ = true;
-            owner_->repaint(true);
-        }
-    }
-
-    void on_kill_focus(wxFocusEvent& event) {
-        event.Skip();
-        if (owner_) {
-            owner_->focused_ = false;
-            owner_->end_hover();
-            owner_->repaint(true);
-        }
-    }
-
-    void on_activate(wxActivateEvent& event) {
-        event.Skip();
-        if (!event.GetActive() && owner_) {
-            owner_->end_hover();
-        }
-    }
-
-    // The space bar presses a focused key as the mouse does.
-    void on_key_down(wxKeyEvent& event) {
-        if (event.GetKeyCode() != WXK_SPACE || !owner_) {
-            event.Skip();
-            return;
-        }
-        space_down_ = true;
-        owner_->pressed_ = true;
-        owner_->repaint(true);
-    }
-
-    void on_key_up(wxKeyEvent& event) {
-        if (event.GetKeyCode() != WXK_SPACE || !space_down_) {
-            event.Skip();
-            return;
-        }
-        space_down_ = false;
-        if (owner_) {
-            owner_->pressed_ = false;
-            owner_->repaint(true);
-        }
-        click();
-    }
-
-    void click() {
-        wxCommandEvent command(wxEVT_BUTTON, GetId());
-        command.SetEventObject(this);
-        ProcessWindowEvent(command);
-    }
-
-    // As the dialog manager does for a disabled control: the next tab stop, else the parent.
-    void focus_next_tab_stop() {
-        wxWindow* parent = GetParent();
-        for (CDialog* dialog : platform::ui::open_dialogs()) {
-            if (dialog->GetWindow() == parent) {
-                if (wxWindow* next = dialog->GetNextDlgTabItem(this)) {
-                    next->SetFocus();
-                    return;
-                }
-                break;
-            }
-        }
-        parent->SetFocus();
     }
 
     CSkinButton* owner_;
-    bool captured_ = false;
-    bool space_down_ = false;
 };
 
 CSkinButton::CSkinButton() {
+    (void)library_resources_added();
     // A key is made with its dialog, before the dialog asks for the framework (and there
     // may be no display at all): the system colours are read only once it runs.
     if (platform::ui::framework_status().ok()) {
@@ -266,9 +84,21 @@ wxWindow* CSkinButton::window() const {
     return window_;
 }
 
+bool CSkinButton::hot() const {
+    return window_ && window_->hot();
+}
+
+bool CSkinButton::pressed() const {
+    return window_ && window_->pressed();
+}
+
+bool CSkinButton::focused() const {
+    return window_ && window_->focused();
+}
+
 wxWindow* CSkinButton::create_window(wxWindow* parent, const platform::ui::ControlTemplate& control,
                                      const wxRect& rect) {
-    hot_ = pressed_ = focused_ = disabled_ = false;
+    disabled_ = false;
     default_key_ = control.has(platform::ui::style::kDefault);
     window_ = new Window(this, parent, control.id > 0 ? control.id : wxID_ANY, rect,
                          platform::ui::to_wx(control.text));
@@ -283,7 +113,6 @@ void CSkinButton::window_destroyed() {
         window_->detach();
     }
     window_ = nullptr;
-    hot_ = pressed_ = focused_ = false;
 }
 
 void CSkinButton::release_icons() {
@@ -391,17 +220,10 @@ void CSkinButton::repaint(bool erase) {
     }
 }
 
-void CSkinButton::end_hover() {
-    if (hot_) {
-        hot_ = false;
-        repaint(true);
-    }
-}
-
 void CSkinButton::on_draw_background(wxDC& dc, const wxRect& rect) {
-    COLORREF colour = (hot_ || pressed_) ? colours_[kBackHot]
-                      : focused_         ? colours_[kBackFocus]
-                                         : colours_[kBackNormal];
+    COLORREF colour = (hot() || pressed()) ? colours_[kBackHot]
+                      : focused()          ? colours_[kBackFocus]
+                                           : colours_[kBackNormal];
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(platform::ui::colour_from_colorref(colour)));
     dc.DrawRectangle(rect);
@@ -411,8 +233,8 @@ void CSkinButton::on_draw_border(wxDC& dc, const wxRect& rect) {
     wxColour shadow = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
     wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT);
     // sunken while pressed, raised while only hot
-    const wxColour& top_left = pressed_ ? shadow : highlight;
-    const wxColour& bottom_right = pressed_ ? highlight : shadow;
+    const wxColour& top_left = pressed() ? shadow : highlight;
+    const wxColour& bottom_right = pressed() ? highlight : shadow;
     // one-pixel edges as filled rectangles: cairo would smear a one-pixel line over two
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(wxBrush(top_left));
@@ -425,16 +247,16 @@ void CSkinButton::on_draw_border(wxDC& dc, const wxRect& rect) {
 
 void CSkinButton::draw(wxDC& dc, const wxRect& rect, const wxString& caption) {
     disabled_ = window_ && !window_->IsEnabled();
-    focused_ = window_ && window_->HasFocus();
+    const bool hot_look = hot() || pressed();
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     on_draw_background(dc, rect);
-    if (draw_border_ && (pressed_ || hot_)) {
+    if (draw_border_ && hot_look) {
         on_draw_border(dc, rect);
     }
-    int shift = pressed_ ? 1 : 0;
+    int shift = pressed() ? 1 : 0;
     int icon_width = 0;
     if (!icons_.empty()) {
-        size_t entry = (hot_ || pressed_) ? 0 : (icons_.size() > 1 ? 1 : 0);
+        size_t entry = hot_look ? 0 : (icons_.size() > 1 ? 1 : 0);
         const Icon& icon = icons_[entry];
         int x = caption.empty() ? (rect.width - icon.width) / 2 : 3;
         int y = (rect.height - icon.height) / 2;
@@ -474,7 +296,7 @@ void CSkinButton::draw_caption(wxDC& dc, const wxRect& area, const wxString& cap
         draw_lines(0, 0);
         return;
     }
-    COLORREF colour = (hot_ || pressed_) ? colours_[kTextHot] : colours_[kTextNormal];
+    COLORREF colour = (hot() || pressed()) ? colours_[kTextHot] : colours_[kTextNormal];
     dc.SetTextForeground(platform::ui::colour_from_colorref(colour));
     draw_lines(0, 0);
 }

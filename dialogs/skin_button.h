@@ -1,11 +1,13 @@
 #pragma once
 // CSkinButton: the flat owner-drawn key of the skinned dialogs. It shows an icon pair in
 // place of a button face (the first icon while the mouse is over the key or it is held
-// down, the second otherwise), fills its background with the colour of its state, shows
-// its cursor while the mouse is over it and keeps its place in the dialog's focus and
-// default-button handling. A dialog binds it to a push button of its template
-// (bind_control in the constructor) and sets it up in OnInitDialog; the settings stay
-// with the object, the window comes and goes with the dialog's.
+// down, the second otherwise), fills its background with the colour of its state and shows
+// its cursor while the mouse is over it. Its window is the layer's owner-drawn key
+// (platform/ui/owner_drawn_key.h), which tracks the mouse, the space bar and the focus and
+// keeps the key's place in the dialog's focus and default-button handling. A dialog binds
+// it to a push button of its template (bind_control in the constructor) and sets it up in
+// OnInitDialog; the settings stay with the object, the window comes and goes with the
+// dialog's.
 
 #include <optional>
 #include <wx/bitmap.h>
@@ -45,9 +47,10 @@ public:
     int set_cursor(int id, bool repaint = true);
     int set_draw_border(bool on, bool repaint = true);
 
-    bool hot() const { return hot_; }
-    bool pressed() const { return pressed_; }
-    bool focused() const { return focused_; }
+    // The state of the key's window; false without one.
+    bool hot() const;
+    bool pressed() const;
+    bool focused() const;
     bool disabled() const { return disabled_; }
     bool default_key() const { return default_key_; }
     bool draw_border() const { return draw_border_; }
@@ -81,13 +84,9 @@ private:
     void repaint(bool erase);
     void draw(wxDC& dc, const wxRect& rect, const wxString& caption);
     void draw_caption(wxDC& dc, const wxRect& area, const wxString& caption);
-    void end_hover();
 
     Window* window_ = nullptr;
-    bool hot_ = false;
-    bool pressed_ = false;
-    bool focused_ = false;
-    bool disabled_ = false;
+    bool disabled_ = false; // as last drawn
     bool default_key_ = false;
     bool draw_border_ = true;
     COLORREF colours_[kColourCount];

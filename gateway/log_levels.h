@@ -19,3 +19,8 @@ constexpr const char* kLogSignContentBuildBare = "sign_content_build";
 constexpr const char* kLogToBeVerifyBare = "toBeVerify";
 constexpr const char* kLogLocalSign = "VEMTORA LOCAL_SIGN";
 constexpr const char* kLogLocalSignJoined = "VEMTORA_LOCAL_SIGN";
+
+// The assistant's lines, and the sign-string line of its service calls.
+constexpr const char* kLogAssistInfo = "ASSIST_LOG_INFO";
+constexpr const char* kLogAssistError = "ASSIST_LOG_ERROR";
+constexpr const char* kLogAssistSignString = "ASSIST_LOG_INFO toStyledString";

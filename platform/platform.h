@@ -8,6 +8,10 @@
 //   files.h            files and folders, whole-file writes
 //   process.h          child processes, the running-process check
 //   program_paths.h    exe_dir, exe_path, log_dir, FileUtil and g_fileUtil
+//
+// The owners of library handles (platform/owners/: BIO, EVP, X509, TLS, curl, FILE, DIR)
+// bring their library's header, so this face leaves them out; a file that uses the library
+// includes its owner directly.
 
 #include "platform/codepage.h"
 #include "platform/cstring.h"

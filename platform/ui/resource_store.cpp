@@ -13,7 +13,7 @@ namespace {
 std::mutex g_mutex;
 
 std::vector<const EmbeddedResourceTable*>& tables() {
-    static std::vector<const EmbeddedResourceTable*> list{&library_resources()};
+    static std::vector<const EmbeddedResourceTable*> list;
     return list;
 }
 

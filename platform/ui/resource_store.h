@@ -1,7 +1,9 @@
 #pragma once
 // The resources of the running program by kind and id, as the framework's resource calls
-// find them in the module: the payment library's table is always there; a program adds
-// its own (the assistant) with add_resource_table. Later tables win on equal ids.
+// find them in the module. The layer holds no table of its own: each program adds the
+// tables built into it with add_resource_table before its first window (the payment
+// library's windows add the library's when it is loaded, the assistant its own), so no
+// program is ever served another's pictures. Later tables win on equal ids.
 
 #include <string_view>
 #include <vector>

@@ -69,18 +69,9 @@ public:
     CSkinButton key1, key2, key3;
 };
 
-class SkinButtonTest : public ui_rig::UiTest {
+class SkinButtonTest : public ui_rig::TemplateTest {
 protected:
-    void SetUp() override {
-        ui_rig::UiTest::SetUp();
-        static bool added = [] {
-            std::string error;
-            bool ok = platform::ui::add_dialog_templates(kTemplates, error);
-            EXPECT_TRUE(ok) << error;
-            return ok;
-        }();
-        ASSERT_TRUE(added);
-    }
+    SkinButtonTest() : TemplateTest(kTemplates) {}
 };
 
 // Where to look in a key: a corner shows the background, (8, 23) the icon's gold away
@@ -154,7 +145,7 @@ TEST_F(SkinButtonTest, TheDialogsWhiteSetUpDiffersOnlyByIcon) {
     KeyDialog dialog;
     dialog.on_init = [&](TestDialog&) {
         dialog.set_paint_colour(0xFFFFFF);
-        set_up_skin_key(dialog.key1, 8213, 8214, *skin_for(9307));
+        set_up_skin_key(dialog.key1, 8213, 8214, skin_for(9307));
         return true;
     };
     Script script;
@@ -383,6 +374,17 @@ TEST_F(SkinButtonTest, ACaptionIsDrawnBesideTheIcon) {
         d.press(WXK_ESCAPE);
     });
     dialog.DoModal();
+}
+
+// Every dialog gets a skin: its row of the table, or the plain one for an id it lacks.
+TEST(Skin, ADialogTheTableLacksGetsThePlainSkin) {
+    EXPECT_EQ(skin_for(9307).dialog_id, 9307);
+    const DialogSkin& plain = skin_for(4711);
+    EXPECT_EQ(plain.dialog_id, 0);
+    EXPECT_FALSE(plain.window_icon);
+    EXPECT_EQ(plain.region_ellipse, 0);
+    EXPECT_EQ(plain.paint, kSkinWhite);
+    EXPECT_FALSE(plain.hand_cursor);
 }
 
 } // namespace

@@ -15,19 +15,6 @@ Json::Value terminal(const std::string& id, const std::string& mobile) {
     return t;
 }
 
-BankcardOrderRequest card_order() {
-    BankcardOrderRequest r;
-    r.mer_id = "M0001";
-    r.mer_dep_id = "D01";
-    r.mer_term_id = "T01";
-    r.mer_ord_date = "20240105";
-    r.mer_ord_id = "ORD0003";
-    r.gate_id = "0040";
-    r.ord_amt = "1999";
-    r.push_user_id = "pos0002";
-    return r;
-}
-
 using TermListTest = PaymentOpsTest;
 
 TEST_F(TermListTest, EntriesFromTheListText) {
@@ -176,7 +163,7 @@ TEST_F(CardOrderTest, StoredByResult) {
         SCOPED_TRACE(row.name);
         preset_all_records();
         gateway().push_reply("/bankcard_create_order", row.reply);
-        ASSERT_EQ(1, g_gatewayClient.bankcard_create_order(card_order(), &g_bankcardOrderResp));
+        ASSERT_EQ(1, g_gatewayClient.bankcard_create_order(sample_order(), &g_bankcardOrderResp));
         EXPECT_EQ(row.code, g_bankcardOrderResp.result_code);
         EXPECT_EQ(row.desc, g_bankcardOrderResp.result_desc);
         EXPECT_EQ(row.stat, g_bankcardOrderResp.ord_stat);

@@ -5,28 +5,6 @@
 namespace payops_test {
 namespace {
 
-PayOnsiteRequest onsite_order() {
-    PayOnsiteRequest r;
-    r.mer_id = "M0001";
-    r.mer_dep_id = "D01";
-    r.mer_term_id = "T01";
-    r.mer_ord_date = "20240105";
-    r.mer_ord_id = "ORD0002";
-    r.ord_amt = "800";
-    r.mobile = "13800000001";
-    return r;
-}
-
-NotifyRequest notice() {
-    NotifyRequest r;
-    r.pay_date = "20240105";
-    r.pay_seq = "PS0001";
-    r.chnl_resp_code = "00";
-    r.chnl_resp_msg = gbk_text("支付成功");
-    r.gate_id = "0056";
-    return r;
-}
-
 using OnsiteTest = PaymentOpsTest;
 
 TEST_F(OnsiteTest, EveryAcceptedReplyOverwritesBothRecords) {
@@ -55,7 +33,7 @@ TEST_F(OnsiteTest, EveryAcceptedReplyOverwritesBothRecords) {
         SCOPED_TRACE(row.name);
         preset_all_records();
         gateway().push_reply("/smsk_create_order", row.reply);
-        ASSERT_EQ(1, g_gatewayClient.pay_onsite(onsite_order(), &g_payOnsiteResp));
+        ASSERT_EQ(1, g_gatewayClient.pay_onsite(sample_onsite(), &g_payOnsiteResp));
         EXPECT_EQ(row.code, g_payOnsiteResp.result_code);
         EXPECT_EQ(row.desc, g_payOnsiteResp.result_desc);
         EXPECT_EQ(row.stat, g_payOnsiteResp.ord_stat);
@@ -95,7 +73,7 @@ TEST_F(NotifyTest, EveryAcceptedReplyStoresCodeAndText) {
         SCOPED_TRACE(row.name);
         preset_all_records();
         gateway().push_reply("/trans_notify", row.reply);
-        ASSERT_EQ(1, g_gatewayClient.trans_notify(notice(), &g_notifyResp));
+        ASSERT_EQ(1, g_gatewayClient.trans_notify(sample_notify(), &g_notifyResp));
         EXPECT_EQ(row.code, g_notifyResp.result_code);
         EXPECT_EQ(row.desc, g_notifyResp.result_desc);
         expect_preset_except(g_hostPayResp, pay_host_fields(), {});
@@ -107,7 +85,7 @@ TEST_F(NotifyTest, NoCheckWithoutSignTypeYes) {
     set_sign_type("NO");
     gateway().push_reply("/trans_notify",
                          fakegw::Reply::result("0000", "ok").sign(fakegw::SignMode::kWrong));
-    ASSERT_EQ(1, g_gatewayClient.trans_notify(notice(), &g_notifyResp));
+    ASSERT_EQ(1, g_gatewayClient.trans_notify(sample_notify(), &g_notifyResp));
     EXPECT_EQ("0000", g_notifyResp.result_code);
 }
 

@@ -7,19 +7,6 @@
 namespace payops_test {
 namespace {
 
-PayRequest order() {
-    PayRequest r;
-    r.mer_id = "M0001";
-    r.mer_dep_id = "D01";
-    r.mer_term_id = "T01";
-    r.mer_ord_date = "20240105";
-    r.mer_ord_id = "ORD0001";
-    r.gate_id = "0025";
-    r.acc_id = "134567890123456789";
-    r.ord_amt = "1250";
-    return r;
-}
-
 // A reply member's value as a conforming server sends it (UTF-8), and as the record holds it.
 std::string sent_value(const std::string& member) {
     // 運 and 誠 end in the byte of a backslash in GBK.
@@ -43,7 +30,7 @@ using PayTest = PaymentOpsTest;
 
 TEST_F(PayTest, SuccessStoresEveryFieldAndTheHostAnswer) {
     gateway().push_reply("/pay", every_member_reply());
-    ASSERT_EQ(1, g_gatewayClient.pay(order(), &g_payResp));
+    ASSERT_EQ(1, g_gatewayClient.pay(sample_pay(), &g_payResp));
 
     EXPECT_EQ("0000", g_payResp.result_code);
     EXPECT_EQ(gbk_text("交易成功"), g_payResp.result_desc);
@@ -65,7 +52,7 @@ TEST_F(PayTest, RefusalStoresOnlyCodeAndText) {
     // The server's other members come along but must not be taken.
     gateway().push_reply(
         "/pay", every_member_reply().set("resultCode", "9999").set("resultDesc", "余额不足"));
-    ASSERT_EQ(1, g_gatewayClient.pay(order(), &g_payResp));
+    ASSERT_EQ(1, g_gatewayClient.pay(sample_pay(), &g_payResp));
 
     EXPECT_EQ("9999", g_payResp.result_code);
     EXPECT_EQ(gbk_text("余额不足"), g_payResp.result_desc);
@@ -87,7 +74,7 @@ TEST_F(PayTest, GatewayFieldsNeedAPaymentState) {
             reply.remove("payResultCode");
         }
         gateway().push_reply("/pay", reply);
-        ASSERT_EQ(1, g_gatewayClient.pay(order(), &g_payResp));
+        ASSERT_EQ(1, g_gatewayClient.pay(sample_pay(), &g_payResp));
         for (const char* member :
              {"payResultCode", "ordSeq", "ordDate", "chnlSeq", "ordStat", "chnlDate"}) {
             for (const PayField& f : pay_fields()) {
@@ -106,7 +93,7 @@ TEST_F(PayTest, GatewayFieldsNeedAPaymentState) {
 // is stored; params and the offers are not covered.
 TEST_F(PayTest, UncoveredMembersDoNotEnterTheCheck) {
     gateway().push_reply("/pay", every_member_reply().set("userId", "U9").set("signType", "YES"));
-    ASSERT_EQ(1, g_gatewayClient.pay(order(), &g_payResp));
+    ASSERT_EQ(1, g_gatewayClient.pay(sample_pay(), &g_payResp));
     const std::string signed_text = gateway().last_request("/pay").reply_sign_string;
     EXPECT_NE(std::string::npos, signed_text.find("userId=U9"));
     EXPECT_NE(std::string::npos, signed_text.find("signType=YES"));
@@ -116,7 +103,7 @@ TEST_F(PayTest, UncoveredMembersDoNotEnterTheCheck) {
 
 // The MapService road: the pay reply's "params" becomes the outside library's record.
 TEST_F(PayTest, ParamsOfAMapServicePaymentFillTheLibraryRecord) {
-    PayRequest r = order();
+    PayRequest r = sample_pay();
     r.gate_id = "0034";
     r.mer_dep_id = "STORE-042";
     r.ord_amt = "1250";

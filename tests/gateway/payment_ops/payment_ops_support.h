@@ -263,4 +263,69 @@ inline void expect_request_members(const fakegw::RecordedRequest& request,
     }
 }
 
+// The sample requests of the payment operations' tests, every member set.
+inline PayRequest sample_pay() {
+    PayRequest r;
+    r.mer_id = "M0001";
+    r.mer_dep_id = "D01";
+    r.mer_term_id = "T01";
+    r.mer_ord_date = "20240105";
+    r.mer_ord_id = "ORD0001";
+    r.gate_id = "0025";
+    r.acc_id = "134567890123456789";
+    r.pay_pwd = "123456";
+    r.ord_detail = gbk_text(R"([{"itemName":"阿莫西林胶囊","quantity":"2"}])");
+    r.ord_amt = "1250";
+    r.addi_info = gbk_text("会员日");
+    r.user_id = "U01";
+    return r;
+}
+
+inline PayOnsiteRequest sample_onsite() {
+    PayOnsiteRequest r;
+    r.mer_id = "M0001";
+    r.mer_dep_id = "D01";
+    r.mer_term_id = "T01";
+    r.mer_ord_date = "20240105";
+    r.mer_ord_id = "ORD0002";
+    r.ord_detail = gbk_text(R"([{"itemName":"维生素C"}])");
+    r.ord_amt = "800";
+    r.mobile = "13800000001";
+    r.addi_info = gbk_text("送货上门");
+    r.user_id = "U02";
+    return r;
+}
+
+inline NotifyRequest sample_notify() {
+    NotifyRequest r;
+    r.pay_date = "20240105";
+    r.pay_seq = "PS0001";
+    r.chnl_date = "20240105";
+    r.chnl_seq = "C1|C2|C3";
+    r.chnl_resp_code = "00";
+    r.chnl_resp_msg = gbk_text("支付成功");
+    r.addi_info = "A1|A2";
+    r.pay_account = "6222000011112222";
+    r.gate_id = "0033";
+    return r;
+}
+
+inline BankcardOrderRequest sample_order() {
+    BankcardOrderRequest r;
+    r.mer_id = "M0001";
+    r.mer_dep_id = "D01";
+    r.mer_term_id = "T01";
+    r.mer_ord_date = "20240105";
+    r.mer_ord_id = "ORD0003";
+    r.gate_id = "0040";
+    r.ord_detail = gbk_text(R"([{"itemName":"板蓝根"}])");
+    r.ord_amt = "1999";
+    r.user_id = "U03";
+    r.push_user_id = "pos0002";
+    r.addi_info = gbk_text("刷卡");
+    return r;
+}
+
+inline const QueryRequest kSampleQuery{"20240105", "T01", "M0001", "D01", "ORD0001"};
+
 } // namespace payops_test

@@ -6,8 +6,6 @@
 namespace payops_test {
 namespace {
 
-const QueryRequest kQuery{"20240105", "T01", "M0001", "D01", "ORD0001"};
-
 Json::Value channel(const std::string& n, const std::string& desc) {
     Json::Value c(Json::objectValue);
     c["chnlSeq"] = "CS" + n;
@@ -45,7 +43,7 @@ using QueryTest = PaymentOpsTest;
 
 TEST_F(QueryTest, SuccessStoresTheWholeReplyTheHostAnswerAndTheOffers) {
     gateway().push_reply("/trans_query", full_reply());
-    ASSERT_EQ(1, g_gatewayClient.trans_query(kQuery, &g_queryResp));
+    ASSERT_EQ(1, g_gatewayClient.trans_query(kSampleQuery, &g_queryResp));
 
     EXPECT_EQ("0000", g_queryResp.result_code);
     EXPECT_EQ(gbk_text("查询成功"), g_queryResp.result_desc);
@@ -125,7 +123,7 @@ TEST_F(QueryTest, ChannelRecordsLandInTheLocalCodePage) {
     Json::Value list(Json::arrayValue);
     list.append(record);
     gateway().push_reply("/trans_query", full_reply().set_json_text("chnlInfoList", list));
-    ASSERT_EQ(1, g_gatewayClient.trans_query(kQuery, &g_queryResp));
+    ASSERT_EQ(1, g_gatewayClient.trans_query(kSampleQuery, &g_queryResp));
 
     ASSERT_EQ(1u, g_queryResp.chnl_info_list.size());
     for (const Member& m : members) {
@@ -152,7 +150,7 @@ TEST_F(QueryTest, StatesThroughAPayment) {
         SCOPED_TRACE(states.back());
         gateway().push_query_states(states);
         for (const Step& step : steps) {
-            ASSERT_EQ(1, g_gatewayClient.trans_query(kQuery, &g_queryResp));
+            ASSERT_EQ(1, g_gatewayClient.trans_query(kSampleQuery, &g_queryResp));
             EXPECT_EQ(step.result_code, g_queryResp.result_code);
             EXPECT_EQ(step.ord_stat, g_queryResp.ord_stat);
             EXPECT_EQ(step.result_code, g_hostPayResp.resultCode.str());
@@ -167,7 +165,7 @@ TEST_F(QueryTest, OtherCodeStoresOnlyCodeAndText) {
                                              .set("resultCode", "0024")
                                              .set("resultDesc", "支付中")
                                              .sign(fakegw::SignMode::kWrong));
-    ASSERT_EQ(1, g_gatewayClient.trans_query(kQuery, &g_queryResp));
+    ASSERT_EQ(1, g_gatewayClient.trans_query(kSampleQuery, &g_queryResp));
     EXPECT_EQ("0024", g_queryResp.result_code);
     EXPECT_EQ(gbk_text("支付中"), g_queryResp.result_desc);
     expect_preset_except(g_queryResp, query_fields(), {"resultCode", "resultDesc"});
@@ -190,7 +188,7 @@ TEST_F(QueryTest, NoStateLeavesTheOrderFieldsEmpty) {
             reply.remove("ordStat");
         }
         gateway().push_reply("/trans_query", reply);
-        ASSERT_EQ(1, g_gatewayClient.trans_query(kQuery, &g_queryResp));
+        ASSERT_EQ(1, g_gatewayClient.trans_query(kSampleQuery, &g_queryResp));
         EXPECT_EQ("0000", g_queryResp.result_code);
         EXPECT_EQ("", g_queryResp.ord_stat);
         EXPECT_EQ("", g_queryResp.ord_seq);
@@ -231,7 +229,7 @@ TEST_F(QueryTest, ChannelListThatIsNoArrayText) {
         fakegw::Reply reply = full_reply();
         row.list(reply);
         gateway().push_reply("/trans_query", reply);
-        ASSERT_EQ(1, g_gatewayClient.trans_query(kQuery, &g_queryResp));
+        ASSERT_EQ(1, g_gatewayClient.trans_query(kSampleQuery, &g_queryResp));
         EXPECT_EQ("0000", g_queryResp.result_code);
         EXPECT_EQ("ordSeq-q", g_queryResp.ord_seq);
         ASSERT_EQ(row.records, g_queryResp.chnl_info_list.size());
@@ -249,10 +247,10 @@ TEST_F(QueryTest, ChannelListThatIsNoArrayText) {
 // A list from an earlier answer is replaced as a whole: "[]" empties it.
 TEST_F(QueryTest, EmptyListReplacesAnEarlierOne) {
     gateway().push_reply("/trans_query", full_reply());
-    ASSERT_EQ(1, g_gatewayClient.trans_query(kQuery, &g_queryResp));
+    ASSERT_EQ(1, g_gatewayClient.trans_query(kSampleQuery, &g_queryResp));
     ASSERT_EQ(2u, g_queryResp.chnl_info_list.size());
     gateway().push_reply("/trans_query", full_reply().set("chnlInfoList", "[]"));
-    ASSERT_EQ(1, g_gatewayClient.trans_query(kQuery, &g_queryResp));
+    ASSERT_EQ(1, g_gatewayClient.trans_query(kSampleQuery, &g_queryResp));
     EXPECT_TRUE(g_queryResp.chnl_info_list.empty());
 }
 

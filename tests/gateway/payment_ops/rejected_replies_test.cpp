@@ -20,41 +20,20 @@ struct Operation {
 const std::vector<Operation>& operations() {
     static const std::vector<Operation> ops = {
         {"Pay", "/pay",
-         [] {
-             PayRequest r;
-             r.mer_id = "M0001";
-             r.mer_ord_id = "ORD0001";
-             r.ord_amt = "100";
-             return g_gatewayClient.pay(r, &g_payResp);
-         },
+         [] { return g_gatewayClient.pay(sample_pay(), &g_payResp); },
          "Get pay response:", "支付数据解析失败", "支付接口本地验签失败"},
         {"TransQuery", "/trans_query",
-         [] {
-             return g_gatewayClient.trans_query({"20240105", "T01", "M0001", "D01", "ORD0001"},
-                                                &g_queryResp);
-         },
+         [] { return g_gatewayClient.trans_query(kSampleQuery, &g_queryResp); },
          "Get trans_query response:", "查询数据解析失败", "查询接口本地验签失败"},
         {"PayOnsite", "/smsk_create_order",
-         [] {
-             PayOnsiteRequest r;
-             r.mer_id = "M0001";
-             r.mobile = "13800000001";
-             return g_gatewayClient.pay_onsite(r, &g_payOnsiteResp);
-         },
+         [] { return g_gatewayClient.pay_onsite(sample_onsite(), &g_payOnsiteResp); },
          "Get pay_onsite response:", "支付数据解析失败", "支付接口本地验签失败"},
         {"TransNotify", "/trans_notify",
-         [] {
-             NotifyRequest r;
-             r.gate_id = "0033";
-             return g_gatewayClient.trans_notify(r, &g_notifyResp);
-         },
+         [] { return g_gatewayClient.trans_notify(sample_notify(), &g_notifyResp); },
          "Get tran_notify response:", "支付数据解析失败", "通知接口本地验签失败"},
         {"BankcardCreateOrder", "/bankcard_create_order",
          [] {
-             BankcardOrderRequest r;
-             r.mer_id = "M0001";
-             r.push_user_id = "pos0001";
-             return g_gatewayClient.bankcard_create_order(r, &g_bankcardOrderResp);
+             return g_gatewayClient.bankcard_create_order(sample_order(), &g_bankcardOrderResp);
          },
          "Get bankcard_create_order response:", "支付数据解析失败", "支付接口本地验签失败"},
     };

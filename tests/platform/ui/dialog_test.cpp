@@ -45,18 +45,9 @@ dialog 60005 120 60 style popup,caption,sysmenu,minimizebox font "宋体" 12 cap
 end
 )";
 
-class DialogTest : public ui_rig::UiTest {
+class DialogTest : public ui_rig::TemplateTest {
 protected:
-    void SetUp() override {
-        ui_rig::UiTest::SetUp();
-        static bool added = [] {
-            std::string error;
-            bool ok = platform::ui::add_dialog_templates(kTemplates, error);
-            EXPECT_TRUE(ok) << error;
-            return ok;
-        }();
-        ASSERT_TRUE(added);
-    }
+    DialogTest() : TemplateTest(kTemplates) {}
 };
 
 TEST_F(DialogTest, EndedDuringInitialisationReturnsItsCodeWithoutShowing) {

@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     std::printf("dialog-without-display %d\n", early.DoModal());
     setenv("DISPLAY", argv[1], 1);
     print("real", platform::ui::start_framework());
+    // a program that added no resources is served none, not the library's
+    std::printf("library-icon %zu\n", platform::ui::find_resources("icon", 8011).size());
     print("again", platform::ui::start_framework());
     std::string error;
     platform::ui::add_dialog_templates("dialog 61000 50 30 style popup\nend\n", error);

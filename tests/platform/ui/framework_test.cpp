@@ -1,5 +1,6 @@
 // Starting the framework inside a host that is no wx program (a program of its own, run
-// once per case): no display, a display that does not open, then the real one.
+// once per case): no display, a display that does not open, then the real one; the layer
+// serves such a program no resources but those it adds.
 
 #include "tests/ui/rig/ui_rig.h"
 
@@ -17,6 +18,7 @@ TEST_F(FrameworkTest, StartsOnDemandInAPlainHostAndFailsCleanlyWithoutDisplay) {
         << output;
     EXPECT_NE(output.find("dialog-without-display -1\n"), std::string::npos) << output;
     EXPECT_NE(output.find("real 0 \n"), std::string::npos) << output;
+    EXPECT_NE(output.find("library-icon 0\n"), std::string::npos) << output;
     EXPECT_NE(output.find("again 0 \n"), std::string::npos) << output;
     EXPECT_NE(output.find("dialog-ended-in-init 7\n"), std::string::npos) << output;
     EXPECT_NE(output.find("dialog-shown 8\n"), std::string::npos) << output;

@@ -5,6 +5,7 @@
 #include "platform/ui/framework.h"
 #include "platform/ui/look.h"
 #include "platform/ui/resource_store.h"
+#include "resources/resources.h"
 #include "tests/ui/rig/ui_rig.h"
 
 namespace {
@@ -77,6 +78,33 @@ TEST_F(FontTest, TheArtworkIsBuiltIn) {
     EXPECT_TRUE(platform::ui::load_cursor(9010).IsOk());
     EXPECT_FALSE(platform::ui::load_cursor(1009).IsOk()); // the assistant asks for it; none
     EXPECT_FALSE(platform::ui::load_bitmap(4711).IsOk());
+}
+
+// The layer serves the tables a program adds, whichever program: a later table wins on an id
+// both hold, and what only an earlier one holds is still found there.
+TEST(ResourceStoreTest, ServesTheTablesTheProgramAddsLaterOnesFirst) {
+    static const unsigned char kBytes[] = {'G', 'I', 'F'};
+    static const EmbeddedResource kFirst[] = {
+        {"gif", 4714, kBytes, sizeof kBytes, -1, -1, "first_4714"},
+        {"gif", 4715, kBytes, sizeof kBytes, -1, -1, "first_4715"},
+    };
+    static const EmbeddedResource kSecond[] = {
+        {"gif", 4714, kBytes, sizeof kBytes, -1, -1, "second_4714"},
+    };
+    static const EmbeddedResourceTable kFirstTable{kFirst, 2};
+    static const EmbeddedResourceTable kSecondTable{kSecond, 1};
+    EXPECT_TRUE(platform::ui::find_resources("gif", 4714).empty());
+    platform::ui::add_resource_table(kFirstTable);
+    platform::ui::add_resource_table(kSecondTable);
+    platform::ui::add_resource_table(kFirstTable); // known already: keeps its place
+
+    const auto shared = platform::ui::find_resources("gif", 4714);
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_STREQ(shared[0]->name, "second_4714");
+    const auto only_first = platform::ui::find_resources("gif", 4715);
+    ASSERT_EQ(only_first.size(), 1u);
+    EXPECT_STREQ(only_first[0]->name, "first_4715");
+    EXPECT_FALSE(platform::ui::find_resources("icon", 8011).empty()); // the library's too
 }
 
 } // namespace

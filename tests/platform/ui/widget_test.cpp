@@ -1,5 +1,6 @@
 // The layer's controls and painting on screen: pictures with windows of their own, the
-// dialog's background and region, edits at their template height, UI-thread animation.
+// dialog's background and region, edits at their template height, UI-thread animation, and
+// what the layer does for every owner-drawn key.
 
 #include <dlfcn.h>
 #include <thread>
@@ -26,6 +27,11 @@ dialog 60010 187 202 style popup,visible font "宋体" 12
     static  6104  17  70 153  22 style center text "交易失败"
     button  1     64 162  60  23 style default
 end
+dialog 60012 120 60 style popup font "宋体" 12
+    button  6121   5  5 40 15
+    button  6122  50  5 40 15
+    edit    6123   5 25 100 14 style border
+end
 dialog 60011 120 80 style popup font "宋体" 12
     edit    6111   5  5 100 14 style border
     edit    6112   5 25 100 15 style border
@@ -33,18 +39,9 @@ dialog 60011 120 80 style popup font "宋体" 12
 end
 )";
 
-class WidgetTest : public ui_rig::UiTest {
+class WidgetTest : public ui_rig::TemplateTest {
 protected:
-    void SetUp() override {
-        ui_rig::UiTest::SetUp();
-        static bool added = [] {
-            std::string error;
-            bool ok = platform::ui::add_dialog_templates(kTemplates, error);
-            EXPECT_TRUE(ok) << error;
-            return ok;
-        }();
-        ASSERT_TRUE(added);
-    }
+    WidgetTest() : TemplateTest(kTemplates) {}
 };
 
 bool near(const wxColour& a, const wxColour& b, int tolerance = 3) {
@@ -248,6 +245,78 @@ TEST_F(WidgetTest, AnimationStepsOnTheUiThread) {
     for (std::thread::id id : threads) {
         EXPECT_EQ(id, std::this_thread::get_id());
     }
+}
+
+// A key of the layer with no look of its own: it only counts what it heard.
+class PlainKey : public platform::ui::BoundControl {
+public:
+    class Window : public platform::ui::OwnerDrawnKey {
+    public:
+        using OwnerDrawnKey::OwnerDrawnKey;
+        int changes = 0;
+
+    private:
+        void paint(wxDC& dc, const wxRect& rect) override { dc.DrawRectangle(rect); }
+        void state_changed() override {
+            ++changes;
+            OwnerDrawnKey::state_changed();
+        }
+    };
+
+    wxWindow* create_window(wxWindow* parent, const platform::ui::ControlTemplate& control,
+                            const wxRect& rect) override {
+        window = new Window(parent, control.id, rect, wxString());
+        return window;
+    }
+    void window_destroyed() override { window = nullptr; }
+
+    Window* window = nullptr;
+};
+
+// The layer, not the key's look, makes a press: held by the mouse (captured until it goes
+// up) or by the space bar, shown while held, a command once released over the key; and a
+// disabled key hands the focus to the next tab stop.
+TEST_F(WidgetTest, OwnerDrawnKeysPressClickAndHandTheFocusOn) {
+    TestDialog dialog(60012);
+    PlainKey first, second;
+    dialog.bind_control(6121, first);
+    dialog.bind_control(6122, second);
+    std::vector<int> commands;
+    dialog.map_command(6121, [&] { commands.push_back(6121); });
+    dialog.map_command(6122, [&] { commands.push_back(6122); });
+    Script script;
+    script.on(60012, [&](Dialog& d) {
+        PlainKey::Window* key = first.window;
+        ASSERT_NE(key, nullptr);
+        auto mouse = [&](wxEventType type, wxPoint at) {
+            wxMouseEvent event(type);
+            event.SetPosition(at);
+            event.SetEventObject(key);
+            key->ProcessWindowEvent(event);
+        };
+        mouse(wxEVT_LEFT_DOWN, wxPoint(5, 5));
+        EXPECT_TRUE(key->pressed());
+        EXPECT_TRUE(key->HasCapture());
+        mouse(wxEVT_LEFT_UP, wxPoint(5, 5));
+        EXPECT_FALSE(key->pressed());
+        EXPECT_FALSE(key->HasCapture());
+        // released away from the key: no command
+        mouse(wxEVT_LEFT_DOWN, wxPoint(5, 5));
+        mouse(wxEVT_LEFT_UP, wxPoint(500, 500));
+        for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_KEY_UP}) {
+            wxKeyEvent space(type);
+            space.m_keyCode = WXK_SPACE;
+            key->ProcessWindowEvent(space);
+            EXPECT_EQ(key->pressed(), type == wxEVT_KEY_DOWN);
+        }
+        EXPECT_GT(key->changes, 0);
+        d.focus(6121);
+        d.get().enable_item(6121, false);
+        EXPECT_EQ(d.get().focused_item(), 6122);
+        d.press(WXK_ESCAPE);
+    });
+    dialog.DoModal();
+    EXPECT_EQ(commands, (std::vector<int>{6121, 6121}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <csignal>
 #include <cstdlib>
@@ -232,6 +233,18 @@ bool start_x_server(int width, int height, std::string& display, std::string& er
 void UiTest::SetUp() {
     remember_test(::testing::UnitTest::GetInstance()->current_test_info());
     ASSERT_TRUE(ensure_ui());
+}
+
+void TemplateTest::SetUp() {
+    UiTest::SetUp();
+    // By text: the fixtures of one file share theirs, and each text is added once.
+    static std::map<const char*, std::string> errors;
+    auto [known, first] = errors.try_emplace(templates_);
+    if (first && !platform::ui::add_dialog_templates(templates_, known->second) &&
+        known->second.empty()) {
+        known->second = "the templates do not read";
+    }
+    ASSERT_TRUE(known->second.empty()) << known->second;
 }
 
 void UiTest::TearDown() {

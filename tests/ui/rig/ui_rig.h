@@ -61,6 +61,23 @@ protected:
     void TearDown() override;
 };
 
+// A window test whose dialogs come from a template text of its own, read into the layer
+// once per process before the first case that needs it; a text that does not read fails
+// every case with the reader's error.
+//
+//   class MyTest : public ui_rig::TemplateTest {
+//   protected:
+//       MyTest() : TemplateTest(kTemplates) {}
+//   };
+class TemplateTest : public UiTest {
+protected:
+    explicit TemplateTest(const char* templates) : templates_(templates) {}
+    void SetUp() override;
+
+private:
+    const char* templates_;
+};
+
 // Processes what is pending and lets GTK paint, for about a frame or two.
 void settle();
 // Processes events until done() holds or the time is up; true when done() held.
