@@ -29,7 +29,7 @@ CDlgBarcode::CDlgBarcode(wxWindow* parent) : CDialog(kTemplateId, parent) {
 }
 
 bool CDlgBarcode::OnInitDialog() {
-    const DialogSkin& skin = *skin_for(kTemplateId);
+    const DialogSkin& skin = skin_for(kTemplateId);
     apply_skin(*this, skin);
     label_font_ = platform::ui::point_font(180, kHeiTi);
     code_font_ = platform::ui::point_font(150, kYaHei);

@@ -28,7 +28,7 @@ CDlgCashNew::CDlgCashNew(int due_fen, wxWindow* parent)
 }
 
 bool CDlgCashNew::OnInitDialog() {
-    const DialogSkin& skin = *skin_for(kTemplateId);
+    const DialogSkin& skin = skin_for(kTemplateId);
     apply_skin(*this, skin);
     input_font_ = platform::ui::point_font(280, kYaHei);
     amount_font_ = platform::ui::point_font(200, kYaHei);

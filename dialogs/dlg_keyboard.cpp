@@ -23,7 +23,7 @@ CKEYBOARD::CKEYBOARD(wxWindow* parent) : CDialog(kTemplateId, parent) {
 }
 
 bool CKEYBOARD::OnInitDialog() {
-    const DialogSkin& skin = *skin_for(kTemplateId);
+    const DialogSkin& skin = skin_for(kTemplateId);
     apply_skin(*this, skin);
     label_font_ = platform::ui::point_font(180, kYaHei);
     password_font_ = platform::ui::point_font(160, kYaHei);

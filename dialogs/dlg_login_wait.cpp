@@ -9,8 +9,7 @@ CDlgLoginWait::CDlgLoginWait(int template_id, int picture_id, wxWindow* parent)
 }
 
 bool CDlgLoginWait::OnInitDialog() {
-    SetIcon(kSkinWindowIcon);
-    set_paint_colour(kBackColour);
+    apply_skin(*this, skin_for(template_id())); // window icon; paints 0xFAFAFA
     const int loaded = animation_.load_resource(kAnimationId, "GIF");
     animation_.set_bk_color(kBackColour);
     if (loaded) {

@@ -15,7 +15,7 @@ CDlgTerminalSelect::CDlgTerminalSelect(wxWindow* parent) : CDialog(kTemplateId, 
 }
 
 bool CDlgTerminalSelect::OnInitDialog() {
-    const DialogSkin& skin = *skin_for(kTemplateId);
+    const DialogSkin& skin = skin_for(kTemplateId);
     apply_skin(*this, skin);
     headline_font_ = platform::ui::point_font(200, kHeiTi);
     set_up_skin_key(close_key_, 8087, 8086, skin);

@@ -1,5 +1,7 @@
 #include "dialogs/gif_ctrl.h"
 
+#include "dialogs/skin.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -68,6 +70,7 @@ void CGifCtrl::window_destroyed() {
 }
 
 int CGifCtrl::load_resource(int id, const char* type) {
+    (void)library_resources_added(); // the library's pictures are among the resources
     std::string kind(type ? type : "");
     std::transform(kind.begin(), kind.end(), kind.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

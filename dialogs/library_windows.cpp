@@ -12,7 +12,7 @@
 namespace {
 
 void not_shown(const char* which, const std::string& why) {
-    write_log(std::string(which) + " not shown (" + why + ")", "VEMTORA_LOG_ERROR");
+    write_log(std::string(which) + " not shown (" + why + ")", kLogError);
 }
 
 // The modeless main cashier dialog of a reused sign-in, owned by the service object.
@@ -83,14 +83,6 @@ public:
         }
         dialog->ShowWindow(SW_SHOW);
         return std::make_unique<ModelessChannel>(std::move(dialog));
-    }
-
-    void unload() override {
-        // Windows ended modelessly are deleted by the framework at its next idle time, which
-        // would come after the library's code is gone.
-        if (wxTheApp && platform::ui::on_framework_thread()) {
-            wxTheApp->ProcessIdle();
-        }
     }
 };
 

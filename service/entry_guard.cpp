@@ -36,7 +36,7 @@ const char* refusal() {
 
 EntryScope::EntryScope(const char* entry) {
     if (const char* why = refusal()) {
-        write_log(std::string(entry) + " " + why + ": ignored", "VEMTORA_LOG_ERROR");
+        write_log(std::string(entry) + " " + why + ": ignored", kLogError);
         return;
     }
     t_dispatchAllowed = false;

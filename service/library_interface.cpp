@@ -46,7 +46,7 @@ extern "C" int vemtora_pay(CString deviceId, CString ordDetail, CString ordAmt, 
                                        merTermId, merDepId, merId, addiInfo);
     } catch (const std::exception& e) {
         // Out of memory or a library's throw: no exception may reach the host.
-        write_log(std::string("vemtora_pay: ") + e.what(), "VEMTORA_LOG_ERROR");
+        write_log(std::string("vemtora_pay: ") + e.what(), kLogError);
     }
     return 1;
 }

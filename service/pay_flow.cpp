@@ -4,9 +4,7 @@
 #include <string>
 
 #include "gateway/gateway.h"
-#include "gateway/gateway.h"
 #include "service/answer_delivery.h"
-#include "gateway/gateway.h"
 #include "service/softpos_interface.h"
 
 namespace {
@@ -101,11 +99,11 @@ void SoftposInterface::process_pay(CString deviceId, CString ordDetail, CString 
         CashierWindows* windows = cashier_windows();
         if (!windows) {
             write_log("no cashier windows in this process: the payment cannot be shown",
-                      "VEMTORA_LOG_ERROR");
+                      kLogError);
             deliver_channel_dialog_answers(false);
             return;
         }
-        channel_dialog = windows->open_channel_dialog();
+        keep_channel_dialog(windows->open_channel_dialog());
         return;
     }
     run_operation(mer_id, merDepId.str(), merTermId.str(), deviceId.str());

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "gateway/gateway.h"
-#include "gateway/gateway.h"
 #include "service/answer_delivery.h"
 #include "service/library_interface.h"
 #include "service/login_worker.h"
@@ -31,13 +30,13 @@ void run_pay_dialog(CashierWindows* windows, bool large) {
         windows->run_channel_dialog(large); // it has answered, shown or not
     } else {
         write_log("no cashier windows in this process: the payment cannot be shown",
-                  "VEMTORA_LOG_ERROR");
+                  kLogError);
         deliver_channel_dialog_answers(false);
     }
-    write_log("after channelDlg.DoModal", "Debug");
+    write_log("after channelDlg.DoModal", kLogDebug);
     const int last_error = errno;
-    write_log("GetLastError", "Debug");
-    write_log("Error Code = " + std::to_string(last_error), "Debug");
+    write_log("GetLastError", kLogDebug);
+    write_log("Error Code = " + std::to_string(last_error), kLogDebug);
 }
 
 } // namespace
@@ -55,7 +54,7 @@ void SoftposInterface::start_sign_in(std::string mer_id, std::string mer_dep_id,
     } catch (const std::system_error& e) {
         // No thread: the sign-in fails as one without a reply does.
         write_log(std::string("the sign-in worker cannot start: ") + e.what(),
-                  "VEMTORA_LOG_ERROR");
+                  kLogError);
         g_loginResult.store(0);
         g_loginDone.store(1, std::memory_order_release);
     }
@@ -68,7 +67,7 @@ void SoftposInterface::run_operation(std::string mer_id, std::string mer_dep_id,
     CashierWindows* windows = cashier_windows();
     const bool large = windows && windows->screen_width() >= kLargeScreenWidth;
     if (!windows || windows->run_login_wait(large) == kWindowFailed) {
-        write_log("the sign-in wait dialog cannot be shown", "VEMTORA_LOG_ERROR");
+        write_log("the sign-in wait dialog cannot be shown", kLogError);
         wait_without_window();
     }
     // The wait ends only once the worker has set its flag, so this join is short.

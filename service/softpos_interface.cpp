@@ -1,5 +1,7 @@
 #include "service/softpos_interface.h"
 
+#include <cstdlib>
+
 #include "gateway/gateway.h"
 
 SoftposInterface g_softposInterface;
@@ -109,6 +111,20 @@ void SoftposInterface::unload() {
         windows->unload();
     }
     join_sign_in();
+}
+
+void SoftposInterface::keep_channel_dialog(std::unique_ptr<ChannelDialogHandle> dialog) {
+    channel_dialog = std::move(dialog);
+    if (!channel_dialog) {
+        return;
+    }
+    // The open dialog must end (and answer) while everything it uses still exists. The
+    // process-wide objects go in the reverse order of their making, at exit or unload; a
+    // handler registered now, after the first payment has made them all, runs before them.
+    static const bool registered = [] {
+        return std::atexit([] { g_softposInterface.unload(); }) == 0;
+    }();
+    (void)registered;
 }
 
 std::time_t SoftposInterface::now() const {

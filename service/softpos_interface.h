@@ -66,6 +66,9 @@ public:
     // still set); nothing otherwise.
     void end_channel_dialog();
     bool has_open_channel_dialog() const;
+    // Keeps the modeless cashier dialog of a reused sign-in (null: none opened) and makes
+    // sure it is ended when the library goes.
+    void keep_channel_dialog(std::unique_ptr<ChannelDialogHandle> dialog);
     // What the library's unload needs: the open dialog ended, the worker joined.
     void unload();
 
