@@ -1,7 +1,9 @@
 #include "dialogs/pay_channel_dispatcher.h"
 
 #include "dialogs/dlg_barcode.h"
+#include "dialogs/dlg_card_pay.h"
 #include "dialogs/dlg_cash_now.h"
+#include "dialogs/dlg_wanda_pay.h"
 #include "dialogs/message_boxes.h"
 #include "gateway/gateway.h"
 #include "service/service.h"
@@ -31,9 +33,12 @@ bool is_one_of(const std::string& code, std::initializer_list<const char*> codes
 //   any other code, "" included     code entry; the owner ends when it returns 5
 void PayChannelDispatcher::dispatch(const std::string& gate_id) {
     if (gate_id == "0028") {
-        // else: the Wanda dialog comes with the card payments; the owner stays open
+        CDlgWandaPay(parent()).DoModal(); // ends the owner whatever it did
+        end_owner(kChannelDone);
     } else if (is_one_of(gate_id, {"0031", "0036", "0045", "0057"})) {
-        // else: the card dialog comes with the card payments; the owner stays open
+        if (CDlgCardPay(parent()).DoModal() == IDOK) {
+            end_owner(kChannelDone);
+        }
     } else if (is_one_of(gate_id, {"0033", "0034"})) {
         // else: the outside payment libraries come with their own channel; the owner stays open
     } else if (is_one_of(gate_id, {"0035", "0042"})) {

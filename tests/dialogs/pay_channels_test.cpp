@@ -487,4 +487,34 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// ---- the refund confirmation ------------------------------------------------------------
+
+TEST_F(PayChannelsTest, TheRefundConfirmationShowsTheOrderAndItsAmounts) {
+    struct Row {
+        const char* fen;
+        const char* shown;
+    };
+    for (const Row& row : {Row{"5", "￥ 0.05"}, Row{"50", "￥ 0.50"}, Row{"150", "￥ 1.50"},
+                           Row{"", "￥ 0.00"}, Row{"12x45", "￥ 12x.45"}}) {
+        SCOPED_TRACE(row.fen);
+        EXPECT_EQ(refund_yuan_text(row.fen), gbk(row.shown));
+    }
+    g_refundReq.mer_ord_id = "ORD0001";
+    g_refundReq.ord_amt = "1250";
+    g_refundReq.refund_amt = "50";
+    for (int key : {IDOK, IDCANCEL}) {
+        CDlgRefundConfirm confirm(nullptr);
+        Script script;
+        script.on(CDlgRefundConfirm::kTemplateId, [key](Dialog& d) {
+            EXPECT_EQ(d.text(CDlgRefundConfirm::kHeadlineId), gbk("申请退款"));
+            EXPECT_EQ(d.text(CDlgRefundConfirm::kOrderIdId), "ORD0001");
+            EXPECT_EQ(d.text(CDlgRefundConfirm::kOrderAmountId), gbk("￥ 12.50"));
+            EXPECT_EQ(d.text(CDlgRefundConfirm::kRefundAmountId), gbk("￥ 0.50"));
+            d.screenshot("refund confirmation");
+            d.click(key);
+        });
+        EXPECT_EQ(confirm.DoModal(), key);
+    }
+}
+
 } // namespace
