@@ -13,6 +13,8 @@
 #include "dialogs/dlg_general_failure.h"
 #include "dialogs/dlg_keyboard.h"
 #include "dialogs/dlg_login_wait.h"
+#include "dialogs/dlg_membership_pay.h"
+#include "dialogs/dlg_membership_query.h"
 #include "dialogs/dlg_order_details.h"
 #include "dialogs/dlg_pay_done.h"
 #include "dialogs/dlg_refund_confirm.h"

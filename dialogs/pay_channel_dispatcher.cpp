@@ -48,8 +48,8 @@ void PayChannelDispatcher::dispatch(const std::string& gate_id) {
     } else if (gate_id == "0056") {
         // else: the insurance-card library comes with its own channel; the owner stays open
     } else if (gate_id == "0055") {
-        // else: the member payment dialog comes with the membership dialogs; the owner stays
-        // open
+        open_member_pay();
+        end_owner(kChannelDone);
     } else if (is_one_of(gate_id, {"0062", "0061"})) {
         if (pay_by_pos_terminal(gate_id)) {
             end_owner(kChannelDone); // the channel ended it already; a second end is harmless

@@ -1,7 +1,8 @@
 #pragma once
 // PayChannelDispatcher: routes a gateway key or the cash key of the main cashier dialog (its
 // owner) to what the payment method needs: the method's own dialog, a short payment of its
-// own (the POS gateways "0035" and "0042"), or a channel flow (bank-card terminal, cash). When a channel has run, it ends the owner (kChannelDone, or
+// own (the POS gateways "0035" and "0042"), or a channel flow (bank-card terminal, member
+// payment, cash). When a channel has run, it ends the owner (kChannelDone, or
 // kChannelRequestFailed after a failed POS pay request); the owner's end answers the host. A
 // cancelled method dialog leaves the owner open. Every dialog and box it opens has the owner
 // as parent. A short-lived value: one per click, on the key handler's stack.
@@ -25,6 +26,8 @@ public:
     // (the owner has then been ended with kChannelDone); false when it stopped before that
     // (no terminal, a refusal, the chooser closed), the owner staying open.
     bool pay_by_pos_terminal(const std::string& gate_id);
+    // The membership payment dialog; it pays by itself.
+    void open_member_pay();
     // The cash key: the cash entry, then a pay on gateway "0025" with account "cash". Ends
     // the owner with kChannelDone in every case, a cancelled entry included.
     void pay_cash();

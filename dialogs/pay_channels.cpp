@@ -1,7 +1,8 @@
-// The channel flows of PayChannelDispatcher: the bank-card terminal and cash.
+// The channel flows of PayChannelDispatcher: the bank-card terminal, member payment and cash.
 
 #include "dialogs/dlg_cash_new.h"
 #include "dialogs/dlg_cash_now.h"
+#include "dialogs/dlg_membership_pay.h"
 #include "dialogs/dlg_pay_done.h"
 #include "dialogs/dlg_terminal_select.h"
 #include "dialogs/message_boxes.h"
@@ -105,6 +106,10 @@ bool PayChannelDispatcher::pay_by_pos_terminal(const std::string& gate_id) {
     }
     end_owner(kChannelDone);
     return true;
+}
+
+void PayChannelDispatcher::open_member_pay() {
+    CDlgMembershipPay(parent()).DoModal(); // it pays by itself; its end code says nothing
 }
 
 // A cash payment is complete when the server answers: no waiting state.
