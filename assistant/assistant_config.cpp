@@ -75,6 +75,11 @@ int read_assistant_config(const std::string& folder, const std::string& first_fi
                     config.*field.field = without_line_end(entry.value);
                 }
             }
+            if (entry.key == "ca_file") {
+                const std::string value = without_line_end(entry.value);
+                config.ca_file =
+                    value.empty() || value[0] == '/' ? value : folder + "/" + value;
+            }
         }
     }
     if (is_complete(config)) {

@@ -24,6 +24,9 @@ struct AssistantConfig {
     std::string login_mode; // "login_mode", first file: "1" opens the account page
     // "assistant_client_key": shared with the service, never shown, logged or sent.
     std::string client_key;
+    // "ca_file": the CA certificates HTTPS trusts, as the library reads them (a relative
+    // path in the folder read from, or absolute; stored resolved); empty: the system's store.
+    std::string ca_file;
 };
 
 // Reads first_file and then second_file from folder into config: mer_ids starts empty and

@@ -153,7 +153,8 @@ bool CDlgQRCodeLogin::download_qr_code() {
     }
     replace_all(url, "\\u003d", "=");
     // http or https only, capped, into the one file of this dialog
-    if (download_to_file(url, qr_file_, kQrPictureCap, kQrDownloadTimeLimitMs) != kHttpOk) {
+    if (download_to_file(url, qr_file_, kQrPictureCap, kQrDownloadTimeLimitMs,
+                         Redirects::kHttpOrHttps, session.config.ca_file) != kHttpOk) {
         write_log("Fail to download QRCode image", kLogAssistError);
         return false;
     }

@@ -54,7 +54,7 @@ bool exchange(const AssistantConfig& config, const CallTexts& texts, Json::Value
     write_log(std::string("Send ") + texts.log_name + " request:" + json_styled_write(logged),
               kLogAssistInfo);
 
-    HttpClient client("client");
+    HttpClient client("client", config.ca_file);
     std::string answer;
     int result = client.post_bytes(config.assistant_url + texts.operation, body, answer);
     write_log(sign_string, kLogAssistSignString);

@@ -201,6 +201,11 @@ bool des3_encrypt_base64(const std::string& plain_text, const std::string& key_b
     std::string key(kDes3KeySize, '\0');
     Cleansed wipe_key(key);
     decoded.copy(key.data(), kDes3KeySize);
+    if (key.find_first_not_of('\0') == std::string::npos) {
+        // No key handed out (or none that decodes): a cipher under zero bytes would carry
+        // the text in a form anybody can read back.
+        return false;
+    }
 
     const size_t n = std::strlen(plain_text.c_str());
     const size_t p = kDesBlock - n % kDesBlock;

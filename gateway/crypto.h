@@ -32,6 +32,7 @@ bool rsa_decrypt_file(const std::string& base64_block, const std::string& privat
 // Three-key DES-EDE in ECB mode. The key is the first 24 bytes of the Base64-decoded
 // key_base64 (missing bytes zero, used as they stand); the plain text (up to its first
 // zero byte) is padded with p = 8 - n % 8 bytes of value p. True with the Base64 cipher
-// text (one line); false only when OpenSSL fails.
+// text (one line); false when the key has no byte other than zero (empty, or no Base64) or
+// OpenSSL fails.
 bool des3_encrypt_base64(const std::string& plain_text, const std::string& key_base64,
                          std::string& cipher_base64);

@@ -52,6 +52,15 @@ bool opens_for_reading(const std::string& path) {
     return regular;
 }
 
+// The trusted CA file of a "ca_file" value: as it stands when absolute, else in the
+// program folder; empty (the system's store) for an empty value.
+std::string ca_file_path(const std::string& base_dir, const std::string& value) {
+    if (value.empty() || value[0] == '/') {
+        return value;
+    }
+    return base_dir + "/" + value;
+}
+
 bool is_complete(const ClientConfig& config) {
     return !config.mer_ids.empty() && !config.product_id.empty() && !config.version_id.empty() &&
            !config.device_type.empty() && !config.sign_type.empty() && !config.server_url.empty();
@@ -97,6 +106,8 @@ int GatewayClient::load_config(const std::string& first_file, const std::string&
                 fresh.sign_type = entry.value;
             } else if (entry.key == "server_url") {
                 fresh.server_url = entry.value;
+            } else if (entry.key == "ca_file") {
+                fresh.ca_file = ca_file_path(base_dir, entry.value);
             }
         }
     }

@@ -56,6 +56,11 @@ struct ClientConfig {
     std::string device_type;
     std::string sign_type; // exactly "YES" switches on field encryption and reply checks
     std::string server_url;
+    // "ca_file", second file, optional: the CA certificates HTTPS trusts in place of the
+    // system's store (for a server with a certificate of its own issuer, such as the local
+    // test servers); a path relative to the program folder or absolute, stored as the
+    // resolved path; empty: the system's store.
+    std::string ca_file;
 };
 
 class GatewayClient {
@@ -70,8 +75,9 @@ public:
     bool check_merchant_key_file(const std::string& mer_id);
 
     // Sign-in: keys, token and the gateway list (g_gateList) from a verified reply, then the
-    // logo cache. A sign-in that fails in any way returns 0 and leaves reply->result_code
-    // empty, the keys as they were and no gateway of an unverified reply.
+    // logo cache. A sign-in that fails in any way (a "0000" reply that does not yield all
+    // three keys, non-empty, among them) returns 0 and leaves reply->result_code empty, the
+    // keys as they were and no gateway of an unverified reply.
     int user_login(LoginRequest request, LoginReply* reply);
     // A sign-in key member of the parsed reply: with sign_type "YES" the RSA block it
     // carries decrypted with the merchant's key (none when that fails), else the text

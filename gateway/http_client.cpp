@@ -38,13 +38,12 @@ long env_milliseconds(const char* name, long fallback) {
     return (*end == '\0' && value > 0) ? value : fallback;
 }
 
-// Read at each transfer, so a test can point one fixture at its own server; nothing in
-// the programs changes the environment while they run.
-Settings settings() {
+// The time-outs are read at each transfer, so a test can shorten them for one case;
+// nothing in the programs changes the environment while they run. The trusted CA file
+// never comes from the environment: it is the caller's, from the configuration files.
+Settings settings(const std::string& ca_file) {
     Settings r;
-    if (const char* ca = std::getenv("VEMTORA_CA_FILE")) {
-        r.ca_file = ca;
-    }
+    r.ca_file = ca_file;
     r.connect_ms = env_milliseconds("VEMTORA_HTTP_CONNECT_TIMEOUT_MS", kDefaultConnectMs);
     r.total_ms = env_milliseconds("VEMTORA_HTTP_TIMEOUT_MS", kDefaultTotalMs);
     r.download_ms = env_milliseconds("VEMTORA_DOWNLOAD_TIMEOUT_MS", kDefaultDownloadMs);
@@ -57,7 +56,7 @@ bool curl_ready() {
     return ready;
 }
 
-// "http" or "https" for such a URL, else "".
+// "http" or "https" for a URL of those schemes, else "".
 std::string http_scheme(const std::string& url) {
     CurlUrlPtr parsed(curl_url());
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
@@ -71,7 +70,7 @@ std::string http_scheme(const std::string& url) {
     if (strcasecmp(scheme, "http") == 0) {
         return "http";
     }
-    return strcasecmp(scheme, "https") == 0 ? "https" : "";
+    return strcasecmp(scheme, "https") == 0 ? "https" : std::string();
 }
 
 bool is_http_url(const std::string& url) {
@@ -150,7 +149,8 @@ int perform(CURL* curl, const Sink& sink, const char* error_buffer) {
 
 } // namespace
 
-HttpClient::HttpClient(std::string agent) : agent_(std::move(agent)) {}
+HttpClient::HttpClient(std::string agent, std::string ca_file)
+    : agent_(std::move(agent)), ca_file_(std::move(ca_file)) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -202,7 +202,7 @@ int HttpClient::request_bytes(const std::string& verb, const std::string& url,
         headers.reset(list);
     }
 
-    const Settings s = settings();
+    const Settings s = settings(ca_file_);
     if (!set_common(curl.get(), url, agent_, s, s.total_ms, sink, error_buffer) ||
         curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get()) != CURLE_OK) {
         report(CURLE_BAD_FUNCTION_ARGUMENT, error_buffer);
@@ -228,13 +228,15 @@ int HttpClient::request_bytes(const std::string& verb, const std::string& url,
 }
 
 int download_to_file(const std::string& url, const std::string& path, size_t max_bytes,
-                     long time_limit_ms, Redirects redirects) {
+                     long time_limit_ms, Redirects redirects, const std::string& ca_file) {
     const std::string scheme = http_scheme(url);
     if (scheme.empty()) {
         return kHttpFailed;
     }
+    // A download that began over https never goes on in the clear.
     const std::string redirect_schemes =
-        redirects == Redirects::kSameScheme ? scheme : std::string("http,https");
+        redirects == Redirects::kSameScheme || scheme == "https" ? scheme
+                                                                 : std::string("http,https");
     CurlEasyPtr curl(curl_ready() ? curl_easy_init() : nullptr);
     if (!curl) {
         report(CURLE_FAILED_INIT, "no transfer handle");
@@ -249,7 +251,7 @@ int download_to_file(const std::string& url, const std::string& path, size_t max
     sink.file = &file;
     sink.cap = max_bytes;
     char error_buffer[CURL_ERROR_SIZE] = "";
-    const Settings s = settings();
+    const Settings s = settings(ca_file);
     const long total_ms =
         time_limit_ms > 0 && time_limit_ms < s.download_ms ? time_limit_ms : s.download_ms;
     if (!set_common(curl.get(), url, "client", s, total_ms, sink, error_buffer) ||

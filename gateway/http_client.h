@@ -3,8 +3,9 @@
 // libcurl, HTTP and HTTPS only. Each request has its own easy handle; clients share nothing,
 // so each thread may run its own. download_to_file fetches a URL into a file.
 //
-// Always: the certificate and host name of an HTTPS server are verified (CA file from the
-// system, or from the environment variable VEMTORA_CA_FILE for local test servers); connect
+// Always: the certificate and host name of an HTTPS server are verified (against the
+// system's CA store, or the CA file the caller names: the "ca_file" setting of the
+// configuration, for the local test servers; never one from the environment); connect
 // and total time-outs are set (defaults 15 s to connect, 60 s in all, 300 s for a download;
 // in milliseconds from VEMTORA_HTTP_CONNECT_TIMEOUT_MS, VEMTORA_HTTP_TIMEOUT_MS and
 // VEMTORA_DOWNLOAD_TIMEOUT_MS when given; settings are read at each request); gzip and deflate
@@ -28,8 +29,9 @@ constexpr size_t kDownloadCap = 256u << 20;
 
 class HttpClient {
 public:
-    // agent: the User-Agent of every request; the system passes "client".
-    explicit HttpClient(std::string agent);
+    // agent: the User-Agent of every request; the system passes "client". ca_file: the CA
+    // certificates HTTPS trusts, empty for the system's store.
+    explicit HttpClient(std::string agent, std::string ca_file = std::string());
     virtual ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -52,19 +54,22 @@ public:
 
 private:
     std::string agent_;
+    std::string ca_file_;
 };
 
-// Where download_to_file follows a redirect.
+// Where download_to_file follows a redirect. From https it never goes to http.
 enum class Redirects {
-    kHttpOrHttps, // to http or https
-    kSameScheme,  // only to the scheme of the URL asked for (no https -> http downgrade)
+    kHttpOrHttps, // from http to http or https, from https to https
+    kSameScheme,  // only to the scheme of the URL asked for
 };
 
 // Fetches url (http or https; up to 5 redirects, as redirects says) into path: the
 // bytes go to a temporary file beside path, which replaces path only once the whole body
 // arrived with a 2xx status. A reply over max_bytes, any other status and every transport
 // failure leave path as it was. time_limit_ms, when above 0, shortens the total time-out
-// of the download (a shorter setting still wins). kHttpOk, kHttpFailed or kHttpTimeout.
+// of the download (a shorter setting still wins); ca_file as for HttpClient. kHttpOk,
+// kHttpFailed or kHttpTimeout.
 int download_to_file(const std::string& url, const std::string& path,
                      size_t max_bytes = kDownloadCap, long time_limit_ms = 0,
-                     Redirects redirects = Redirects::kHttpOrHttps);
+                     Redirects redirects = Redirects::kHttpOrHttps,
+                     const std::string& ca_file = std::string());

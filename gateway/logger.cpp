@@ -4,6 +4,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,6 +37,51 @@ std::string to_text_mode(const std::string& line) {
     return out;
 }
 
+// The message, or as much of it as fits the line cap followed by the cut marker; never
+// half a double-byte character of the local code page.
+void append_capped(std::string& line, std::string_view message) {
+    const size_t room = kLogLineCap > line.size() ? kLogLineCap - line.size() : 0;
+    if (message.size() <= room) {
+        line += message;
+        return;
+    }
+    size_t end = 0;
+    while (end < room) {
+        const size_t step = static_cast<unsigned char>(message[end]) >= 0x81 ? 2 : 1;
+        if (end + step > room) {
+            break;
+        }
+        end += step;
+    }
+    line.append(message.data(), end);
+    line += kLogCutMarker;
+    line += std::to_string(message.size() - end) + " bytes]";
+}
+
+// The log folder, made when missing, readable by its owner and group only: requests and
+// replies pass through it. A folder an older version left open to others is closed.
+bool ensure_log_folder(const std::string& dir) {
+    struct stat st {};
+    if (stat(dir.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) {
+            return false;
+        }
+        if ((st.st_mode & S_IRWXO) != 0) {
+            chmod(dir.c_str(), st.st_mode & 0750);
+        }
+        return true;
+    }
+    return mkdir(dir.c_str(), 0750) == 0 || (errno == EEXIST && platform::dir_exists(dir));
+}
+
+// The same for a day's file.
+void close_to_others(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && (st.st_mode & S_IRWXO) != 0) {
+        fchmod(fd, st.st_mode & 0640);
+    }
+}
+
 } // namespace
 
 std::string log_file_name() {
@@ -53,20 +99,21 @@ int write_log(std::string_view message, std::string_view level) {
     line += ":  ";
     line += level;
     line += ' ';
-    line += message;
+    append_capped(line, message);
     line += '\n';
     const std::string bytes = to_text_mode(line);
 
     const std::string dir = log_dir();
     std::lock_guard<std::mutex> lock(g_logMutex);
-    if (!platform::dir_exists(dir) && !platform::make_dir(dir)) {
+    if (!ensure_log_folder(dir)) {
         return 0;
     }
     const std::string path = dir + "/" + format_local_time("%Y-%m-%d") + g_logSuffix + ".log";
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
     if (fd < 0) {
         return 0;
     }
+    close_to_others(fd);
     // One write per line: with O_APPEND another process's lines cannot land inside it.
     const char* data = bytes.data();
     size_t left = bytes.size();

@@ -1,5 +1,7 @@
 #include "gateway/logo_cache.h"
 
+#include <chrono>
+
 #include "gateway/digest.h"
 #include "gateway/http_client.h"
 #include "gateway/logger.h"
@@ -60,25 +62,45 @@ bool is_plain_gate_id(const std::string& gate_id) {
            gate_id.find("..") == std::string::npos;
 }
 
-void refresh_logo_cache(const std::vector<GateInfo>& gates) {
+void refresh_logo_cache(const std::vector<GateInfo>& gates, const std::string& ca_file,
+                        long time_limit_ms) {
     const std::string list = logo_list_of(gates);
     if (logo_list_unchanged(list) == 1) {
         write_log("No Update for logos", kLogInfo);
         return;
     }
     g_fileUtil.clear_folder("pic");
+    // One limit for all downloads together: the cashier waits for the sign-in.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(time_limit_ms);
     bool every_download_succeeded = true;
+    size_t left = 0;
     for (const GateInfo& gate : gates) {
         if (!is_plain_gate_id(gate.gate_id)) {
             write_log("No picture for a gate id that is no plain file name: " + gate.gate_id,
                       kLogError);
             continue;
         }
+        const long remaining_ms = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now())
+                .count());
+        if (remaining_ms <= 0) {
+            ++left;
+            continue;
+        }
         const std::string path = logo_folder() + "/" + gate.gate_id + ".jpg";
-        if (download_to_file(gate.gate_logo, path, kLogoCap, kLogoTimeLimitMs) != kHttpOk) {
+        if (download_to_file(gate.gate_logo, path, kLogoCap, remaining_ms,
+                             Redirects::kHttpOrHttps, ca_file) != kHttpOk) {
             write_log("Fail to download picture file: " + path, kLogError);
             every_download_succeeded = false;
         }
+    }
+    if (left > 0) {
+        write_log("Logo time limit reached: " + std::to_string(left) +
+                      " pictures left for the next sign-in",
+                  kLogError);
+        every_download_succeeded = false;
     }
     // Written last: a list file that names logos the folder lacks would stop every later
     // sign-in from fetching them.

@@ -12,8 +12,8 @@
 
 // The largest logo picture accepted; a gateway logo is a small picture.
 constexpr size_t kLogoCap = 1u << 20;
-// The cashier waits for the sign-in, logos included: each stalled logo download costs at
-// most this.
+// The cashier waits for the sign-in, logos included, and cannot close that wait: all logo
+// downloads of one sign-in together take at most this.
 constexpr long kLogoTimeLimitMs = 20000;
 
 // The logo list of the gateways: their gate_logo texts in order, nothing between them.
@@ -35,7 +35,10 @@ bool is_plain_gate_id(const std::string& gate_id);
 // Brings the folder "pic" up to date with the gateways of a "0000" sign-in: when the logo
 // list is unchanged, logs "No Update for logos" and stops; otherwise empties the folder and
 // downloads each gateway's logo (http or https, at most kLogoCap bytes, into a temporary
-// file renamed when complete) as "<gate id>.jpg", logging each failure and going on. The
-// logo list file is written only when every download succeeded, so a failure is retried at
-// the next sign-in. A gate id that cannot stand as a plain file name gets no picture.
-void refresh_logo_cache(const std::vector<GateInfo>& gates);
+// file renamed when complete) as "<gate id>.jpg", logging each failure and going on. All
+// downloads together stop at time_limit_ms; the pictures not fetched by then are left for
+// the next sign-in. The logo list file is written only when every download succeeded, so
+// a failure is retried at the next sign-in. A gate id that cannot stand as a plain file
+// name gets no picture. ca_file: the CA file HTTPS trusts, empty for the system's store.
+void refresh_logo_cache(const std::vector<GateInfo>& gates, const std::string& ca_file,
+                        long time_limit_ms = kLogoTimeLimitMs);

@@ -11,11 +11,15 @@ source "$root/scripts/xvfb.sh"
 kinds=("$@")
 [ ${#kinds[@]} -gt 0 ] || kinds=(normal sanitize)
 
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+source "$root/scripts/sanitizer-options.sh"
+# The caller's sanitizer options add to the project's, never replace them.
+caller_asan=${ASAN_OPTIONS:-}
+caller_ubsan=${UBSAN_OPTIONS:-}
+export UBSAN_OPTIONS=$(vemtora_sanitizer_options "$caller_ubsan" "$vemtora_ubsan")
 # Leak checks everywhere but in the window tests: GTK, GLib and D-Bus keep allocations for
 # the life of the process by design.
-leak_options=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-window_options=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+leak_options=$(vemtora_sanitizer_options "$caller_asan" "$vemtora_asan_leaks")
+window_options=$(vemtora_sanitizer_options "$caller_asan" "$vemtora_asan_no_leaks")
 
 run_ctest() {
     ctest --test-dir "$root/build/$1" --output-on-failure -j"$(nproc)" --timeout 600 "${@:2}"
@@ -33,9 +37,8 @@ for kind in "${kinds[@]}"; do
     fi
 done
 
-export ASAN_OPTIONS=$window_options
-
 if [[ " ${kinds[*]} " == *" sanitize "* ]]; then
-    "$root/scripts/fuzz.sh" "${VEMTORA_FUZZ_SECONDS:-60}"
+    ASAN_OPTIONS=$caller_asan UBSAN_OPTIONS=$caller_ubsan \
+        "$root/scripts/fuzz.sh" "${VEMTORA_FUZZ_SECONDS:-60}"
 fi
 echo "=== all tests passed"

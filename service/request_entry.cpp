@@ -84,12 +84,29 @@ bool pay_ended_paid() {
     return g_payResp.pay_result_code == "00" || g_queryResp.ord_stat == "00";
 }
 
+// What the request line shows of the argument: a request holds card numbers, certificate
+// numbers and passwords one Base64 decoding away. When the decoded request holds secret
+// members, the Base64 of its masked form; otherwise the argument, masked as a text in case a
+// host sent the JSON itself.
+std::string loggable_request(const std::string& base64_request) {
+    if (base64_request.size() <= static_cast<size_t>(INT_MAX)) {
+        const std::string text =
+            base64_decode(base64_request.c_str(), static_cast<int>(base64_request.size()), false)
+                .c_str();
+        const std::string masked = envelope_mask_text(text);
+        if (masked != text) {
+            return base64_encode(masked);
+        }
+    }
+    return envelope_mask_text(base64_request);
+}
+
 int run_request(const std::string& request) {
     EntryScope entry("vemtora_request");
     if (!entry.admitted()) {
         return 1;
     }
-    write_log("Get vemtora_request request:" + request, kLogInfo);
+    write_log("Get vemtora_request request:" + loggable_request(request), kLogInfo);
     DecodedRequest decoded;
     if (decode_request(request, decoded) != kRequestDecoded) {
         return 1;
@@ -149,10 +166,10 @@ int decode_request(const std::string& base64_request, DecodedRequest& out) {
         write_log("Can not Base64 decode Input ", kLogError);
         return kRequestUnreadable;
     case RequestFailure::kNotJson:
-        write_log("Json parse failed " + text, kLogError);
+        write_log("Json parse failed " + envelope_mask_text(text), kLogError);
         return kRequestUnreadable;
     case RequestFailure::kNoOperationCode:
-        write_log("OperationCode is not present " + text, kLogError);
+        write_log("OperationCode is not present " + envelope_mask_text(text), kLogError);
         return kRequestUnreadable;
     case RequestFailure::kUnknownCode:
         break;

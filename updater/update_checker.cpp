@@ -79,6 +79,10 @@ void UpdateChecker::load_config(const std::string& program_dir) {
                 softpos_version_id = entry.value;
             } else if (entry.key == "update_url") {
                 update_url = entry.value;
+            } else if (entry.key == "ca_file" && std::string(name) == "serviceconfig.ini") {
+                ca_file = entry.value.empty() || entry.value[0] == '/'
+                              ? entry.value
+                              : program_dir + "/" + entry.value;
             }
             // else: a key of the library or the assistant
         }
@@ -93,7 +97,7 @@ void UpdateChecker::check_for_update() {
     const std::string body = json_styled_write(request);
     write_log("Send update request:" + body, kUpdateLogInfo);
 
-    HttpClient client("client");
+    HttpClient client("client", ca_file);
     std::string answer;
     if (client.post_bytes(update_url + kQueryPath, body, answer) != kHttpOk) {
         return;

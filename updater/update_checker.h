@@ -18,8 +18,9 @@ public:
 
     // Reads "vemtora_config.ini", then "serviceconfig.ini" of program_dir (a file that cannot
     // be opened is skipped): "softpos_version_id", "update_version_id" and "update_url", the
-    // later line winning, so the second file wins. Keys found nowhere leave their field as it
-    // was (empty after construction).
+    // later line winning, so the second file wins; "ca_file" of the second file only, as the
+    // library reads it. Keys found nowhere leave their field as it was (empty after
+    // construction).
     void load_config(const std::string& program_dir);
 
     // Posts the version to update_url + "/api/spos/query_upgrade_simply" and fills
@@ -30,6 +31,9 @@ public:
     std::string softpos_version_id; // sent as "softVersion"
     std::string update_version_id;  // sent as "version"
     std::string update_url;         // base URL of the update service
+    // The CA certificates HTTPS trusts (a relative "ca_file" resolved in program_dir); empty:
+    // the system's store.
+    std::string ca_file;
 };
 
 // Appends to g_updateFiles the files that the UTF-8 text of an update answer offers: only

@@ -64,7 +64,8 @@ bool file_size_of(const std::string& path, size_t& size) {
 }
 
 // Why the file cannot be used, or "" when it was downloaded and verified.
-std::string fetch_one(const std::string& update_dir, const UpdateFile& file) {
+std::string fetch_one(const std::string& update_dir, const UpdateFile& file,
+                      const std::string& ca_file) {
     if (!is_plain_file_name(file.filename)) {
         return "the file name is no plain name";
     }
@@ -74,7 +75,8 @@ std::string fetch_one(const std::string& update_dir, const UpdateFile& file) {
     }
     const std::string path = update_dir + "/" + file.filename;
     // The declared size is the cap: a longer body stops the download.
-    const int result = download_to_file(file.file_url, path, size, 0, Redirects::kSameScheme);
+    const int result =
+        download_to_file(file.file_url, path, size, 0, Redirects::kSameScheme, ca_file);
     if (result != kHttpOk) {
         return result == kHttpTimeout ? "the download timed out" : "the download failed";
     }
@@ -149,10 +151,11 @@ bool file_md5_hex(const std::string& path, std::string& hex) {
     return true;
 }
 
-size_t download_update_files(const std::string& update_dir, const std::vector<UpdateFile>& files) {
+size_t download_update_files(const std::string& update_dir, const std::vector<UpdateFile>& files,
+                             const std::string& ca_file) {
     size_t verified = 0;
     for (const UpdateFile& file : files) {
-        const std::string why = fetch_one(update_dir, file);
+        const std::string why = fetch_one(update_dir, file, ca_file);
         if (!why.empty()) {
             write_log(printable("Update file " + file.filename + " refused: " + why),
                       kUpdateLogError);

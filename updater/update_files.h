@@ -25,9 +25,11 @@ bool file_md5_hex(const std::string& path, std::string& hex);
 // Downloads the files in order into update_dir, each verified before the next is fetched: a
 // plain name, a decimal size above 0, a 2xx download of exactly that size, the MD5 of the
 // whole file equal to file_md5. The first file that fails empties update_dir (every file
-// directly in it), is logged, and ends the downloads. Returns how many files were verified:
-// files.size() when all were.
-size_t download_update_files(const std::string& update_dir, const std::vector<UpdateFile>& files);
+// directly in it), is logged, and ends the downloads. ca_file: the CA file HTTPS trusts,
+// empty for the system's store. Returns how many files were verified: files.size() when all
+// were.
+size_t download_update_files(const std::string& update_dir, const std::vector<UpdateFile>& files,
+                             const std::string& ca_file);
 
 // Deletes every file directly in folder (sub-folders stay); false when it cannot be listed.
 bool empty_folder(const std::string& folder);

@@ -78,7 +78,7 @@ bool run_update(UpdateChecker& checker, const UpdateSettings& settings) {
         platform::make_dir(update);
     }
     empty_folder(update);
-    const size_t verified = download_update_files(update, g_updateFiles);
+    const size_t verified = download_update_files(update, g_updateFiles, checker.ca_file);
     if (verified == 0 || verified != g_updateFiles.size()) {
         return false;
     }

@@ -8,6 +8,7 @@
 #include "gateway/logger.h"
 #include "gateway/records/bankcard.h"
 #include "gateway/records/host_answers.h"
+#include "gateway/reply_lists.h"
 #include "gateway/reply_table.h"
 #include "platform/platform.h"
 
@@ -49,12 +50,6 @@ const std::vector<ReplyRow<TermListReply>> kTermListRows = {
     {"signType", nullptr, nullptr, Checked::kWhenNotEmpty},
 };
 
-// An entry without both texts names no terminal.
-const std::vector<ListRow<TermInfo>> kTermRows = {
-    {"pushUserId", &TermInfo::push_user_id, true},
-    {"mobile", &TermInfo::mobile, true},
-};
-
 using OrderRow = ReplyRow<BankcardOrderReply, PayResp>;
 const std::vector<OrderRow> kCreateOrderRows = {
     {"resultCode", &BankcardOrderReply::result_code, &PayResp::resultCode, Checked::kByEnvelope},
@@ -67,18 +62,8 @@ const std::vector<OrderRow> kCreateOrderRows = {
 // the text as the check takes it: empty unless it held an array or null.
 std::string read_term_list(const ReplyLocals& reply, std::vector<TermInfo>& entries) {
     std::string text;
-    if (!json_string_member(reply.json(), "termList", text)) {
+    if (!json_string_member(reply.json(), "termList", text) || !parse_term_list(text, entries)) {
         return std::string();
-    }
-    Json::Value parsed;
-    if (!json_parse(text, parsed) || !(parsed.isArray() || parsed.isNull())) {
-        return std::string();
-    }
-    for (const Json::Value& element : parsed) {
-        TermInfo info;
-        if (read_list_entry(element, kTermRows, info)) {
-            entries.push_back(std::move(info));
-        }
     }
     return text;
 }

@@ -8,6 +8,7 @@
 #include "gateway/records/host_answers.h"
 #include "gateway/records/pay.h"
 #include "gateway/records/query.h"
+#include "gateway/reply_lists.h"
 #include "gateway/reply_table.h"
 #include "platform/platform.h"
 
@@ -60,18 +61,6 @@ const std::vector<ReplyRow<PayReply>> kOfferRows = {
     {"invoiceAmt", &PayReply::invoice_amt, nullptr, Checked::kNo},
 };
 
-// A null element, or one that is no object, gives a record of empty texts.
-const std::vector<ListRow<ChnlInfo>> kChannelRows = {
-    {"chnlSeq", &ChnlInfo::chnl_seq, false},
-    {"payResultDesc", &ChnlInfo::pay_result_desc, false},
-    {"payStat", &ChnlInfo::pay_stat, false},
-    {"payAmt", &ChnlInfo::pay_amt, false},
-    {"chnlId", &ChnlInfo::chnl_id, false},
-    {"paySeq", &ChnlInfo::pay_seq, false},
-    {"payDate", &ChnlInfo::pay_date, false},
-    {"chnlDate", &ChnlInfo::chnl_date, false},
-};
-
 bool is_string_member(const Json::Value& object, const char* name) {
     std::string ignored;
     return json_string_member(object, name, ignored);
@@ -93,21 +82,6 @@ void drop_unread_members(ReplyLocals& reply) {
     reply.set_json(std::move(gated));
 }
 
-// The list arrives as a text holding a JSON array; anything else gives no records.
-std::vector<ChnlInfo> channel_records(const ReplyLocals& reply) {
-    std::vector<ChnlInfo> list;
-    Json::Value parsed;
-    if (!json_parse(reply.utf8("chnlInfoList"), parsed) || !parsed.isArray()) {
-        return list;
-    }
-    for (const Json::Value& element : parsed) {
-        ChnlInfo info;
-        read_list_entry(element, kChannelRows, info);
-        list.push_back(std::move(info));
-    }
-    return list;
-}
-
 } // namespace
 
 int GatewayClient::trans_query(QueryRequest request, QueryReply* reply) {
@@ -126,7 +100,7 @@ int GatewayClient::trans_query(QueryRequest request, QueryReply* reply) {
         return 0;
     }
     drop_unread_members(locals);
-    std::vector<ChnlInfo> list = channel_records(locals);
+    std::vector<ChnlInfo> list = parse_channel_list(locals.utf8("chnlInfoList"));
     static const std::vector<CheckMember> check_members = check_members_of(kQueryRows);
     if (!envelope_check(*this, texts, locals, check_members)) {
         return 0;

@@ -14,6 +14,7 @@
 #include "gateway/http_client.h"
 #include "gateway/json_text.h"
 #include "gateway/logger.h"
+#include "gateway/login_grant.h"
 #include "gateway/logo_cache.h"
 #include "gateway/records/login.h"
 #include "platform/platform.h"
@@ -31,17 +32,6 @@ constexpr const char* kReceiveLabel = "Get user_login response:";
 // The members that enter the reply check only when not empty; the three keys as received.
 constexpr const char* kCheckMembers[] = {"signType",  "macKey",      "pinKey",     "token",
                                          "secretKey", "invalidTime", "gateTypeMap"};
-
-// What a "0000" reply hands out; kept only once the reply passed its check.
-struct LoginGrant {
-    std::string mbr_has_open;
-    std::string token;
-    std::string invalid_time;
-    std::optional<std::string> mac_key; // decrypted; none when that failed
-    std::optional<std::string> secret_key;
-    std::optional<std::string> pin_key;
-    std::vector<GateInfo> gates;
-};
 
 // A failed sign-in must never read as the last good one: the caller judges it by the
 // result code alone.
@@ -80,7 +70,7 @@ bool sign_request(const GatewayClient& client, Json::Value& body) {
 // with an empty reply text. 1 with the reply bytes (UTF-8), else 0.
 int post_request(const GatewayClient& client, const Json::Value& body, std::string& reply_bytes) {
     const std::string text = json_styled_write(body);
-    HttpClient http("client");
+    HttpClient http("client", client.config.ca_file);
     write_log(kSendLabel + envelope_mask_text(text), kLogInfo);
     const int result = http.post_bytes(client.config.server_url + kPath, text, reply_bytes);
     if (result != kHttpOk) {
@@ -123,45 +113,6 @@ bool reply_verifies(const GatewayClient& client, const ReplyLocals& reply, bool 
     // Of a reply whose result code is no text, not even the signature is read.
     const std::string signature = code_is_text ? reply.utf8("signContent") : std::string();
     return rsa_verify_file(sign_string, signature, client.public_key_path) == 1;
-}
-
-} // namespace
-
-std::optional<std::string> GatewayClient::take_key_field(const Json::Value& reply, const char* name,
-                                                         const std::string& sign_type) const {
-    const std::string text = json_string_or_empty(reply, name);
-    std::string value;
-    if (sign_type == "YES") {
-        if (!rsa_decrypt_file(text, private_key_path, value)) {
-            return std::nullopt;
-        }
-    } else {
-        value = utf8_to_gbk(text);
-    }
-    // A key is a text: the raw block holds it followed by zero bytes.
-    const size_t zero = value.find('\0');
-    if (zero != std::string::npos) {
-        value.resize(zero);
-    }
-    return value;
-}
-
-namespace {
-
-LoginGrant read_grant(const GatewayClient& client, const ReplyLocals& locals) {
-    LoginGrant grant;
-    const std::string reply_sign_type = locals.get("signType");
-    grant.mbr_has_open = locals.get("mbrHasOpen");
-    grant.token = locals.get("token");
-    grant.invalid_time = locals.get("invalidTime");
-    grant.mac_key = client.take_key_field(locals.json(), "macKey", reply_sign_type);
-    grant.secret_key = client.take_key_field(locals.json(), "secretKey", reply_sign_type);
-    grant.pin_key = client.take_key_field(locals.json(), "pinKey", reply_sign_type);
-    std::string gate_type_map;
-    if (json_string_member(locals.json(), "gateTypeMap", gate_type_map)) {
-        grant.gates = parse_gate_type_map(gate_type_map);
-    }
-    return grant;
 }
 
 // The client's fields, then the reply record with its result code last, then the list.
@@ -210,7 +161,7 @@ int sign_in(GatewayClient& client, const LoginRequest& request, LoginReply* repl
     const bool code_is_success = code_is_text && result_code == "0000";
     LoginGrant grant;
     if (code_is_success) {
-        grant = read_grant(client, locals);
+        grant = read_login_grant(client, locals);
     }
 
     if (client.config.sign_type == "YES" &&
@@ -223,13 +174,13 @@ int sign_in(GatewayClient& client, const LoginRequest& request, LoginReply* repl
         reply->result_desc = locals.get("resultDesc");
         return 1;
     }
-    if (!grant.mac_key || !grant.secret_key || !grant.pin_key) {
-        // Kept empty, a key would encrypt passwords and order lines under zero bytes.
+    if (!grant.has_all_keys()) {
+        // A sign-in that does not yield all three keys has failed.
         write_log(gbk_text("签到失败:密钥解密失败"), kLogError);
         return fail_sign_in(reply);
     }
     store_grant(client, grant, locals, reply);
-    refresh_logo_cache(g_gateList);
+    refresh_logo_cache(g_gateList, client.config.ca_file);
     return 1;
 }
 

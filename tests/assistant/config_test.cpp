@@ -120,6 +120,30 @@ TEST(AssistantConfigTest, ServiceFileValuesKeepEveryCharacterButTheLineEnd) {
     }
 }
 
+// "ca_file" names the CA certificates HTTPS trusts, as for the library: a setting of the
+// second file, relative to the folder read from or absolute.
+TEST(AssistantConfigTest, CaFileIsASettingOfTheSecondFile) {
+    struct Row {
+        const char* name;
+        std::string first, second;
+        bool relative;        // expected: in the folder read from
+        std::string expected; // else this exactly
+    } rows[] = {
+        {"relative", "mer_id=M1\n", "ca_file=certs/ca.pem\r\n", true, "certs/ca.pem"},
+        {"absolute", "mer_id=M1\n", "ca_file=/etc/vemtora/ca.pem\n", false, "/etc/vemtora/ca.pem"},
+        {"in the first file", "mer_id=M1\nca_file=/tmp/ca.pem\n", "", false, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Files files;
+        files.write(row.first, kComplete + row.second);
+        AssistantConfig config;
+        EXPECT_EQ(files.read(config), 1);
+        EXPECT_EQ(config.ca_file,
+                  row.relative ? files.folder.path() + "/" + row.expected : row.expected);
+    }
+}
+
 TEST(AssistantConfigTest, LinesOfTwoCharactersAreSkippedAndOfThreeRead) {
     // "x" and a line break (2) is skipped; "y=" and a line break (3) is a key with an empty
     // value; neither disturbs the lines around it.

@@ -24,14 +24,14 @@ class LoginWorkerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ProgramFolder::reset();
-        setenv("VEMTORA_CA_FILE", server_.ca_file().c_str(), 1);
         setenv("VEMTORA_HTTP_TIMEOUT_MS", "15000", 1);
         setenv("VEMTORA_DOWNLOAD_TIMEOUT_MS", "15000", 1);
         server_.install_client_keys(ProgramFolder::dir(), "M0001", "server_pub.pem");
         ProgramFolder::write("vemtora_config.ini", "mer_id=M0001\npublic_key=server_pub.pem\n");
         ProgramFolder::write("serviceconfig.ini", "product_id=P01\nversion_id=1\ndevice_type=02\n"
                                                   "sign_type=YES\nserver_url=" +
-                                                      server_.https_url() + "\n");
+                                                      server_.https_url() + "\nca_file=" +
+                                                      server_.ca_file() + "\n");
         ASSERT_EQ(g_gatewayClient.load_config("vemtora_config.ini", "serviceconfig.ini"), 1);
         ASSERT_TRUE(g_gatewayClient.check_merchant_key_file("M0001"));
         g_loginReq = LoginRequest{"M0001", "D01", "T01", "DEV01", "cfg"};

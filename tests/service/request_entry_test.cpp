@@ -143,6 +143,73 @@ TEST_P(DecodeRequest, GivesTheEntryArgumentsOrTheFailure) {
 INSTANTIATE_TEST_SUITE_P(Requests, DecodeRequest, ::testing::ValuesIn(kDecodeRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The request's secrets never reach the log, not even one Base64 decoding away: the request
+// line shows the masked request's Base64 (or, for an argument that is no Base64 of a
+// request with secrets, the argument masked as a text), the failure lines the masked text.
+struct LoggedRequestRow {
+    const char* name;
+    std::string argument;
+    std::string request_line; // what follows "Get vemtora_request request:"
+    Texts errors;
+};
+
+void PrintTo(const LoggedRequestRow& row, std::ostream* os) { *os << row.name; }
+
+const char* const kSecretRequest =
+    R"({"operationCode":"09","accId":"6222020200112233","payPwd":"123456","merId":"MER"})";
+const char* const kSecretMasked =
+    R"({"operationCode":"09","accId":"************2233","payPwd":"******","merId":"MER"})";
+const char* const kBrokenSecret = R"({"operationCode":"00","certNo":"110101199003074512",)";
+const char* const kBrokenMasked = R"({"operationCode":"00","certNo":"**************4512",)";
+const char* const kArraySecret = R"([{"accNo":"8800123456789"}])";
+const char* const kArrayMasked = R"([{"accNo":"*********6789"}])";
+const char* const kPlainSecret = R"({"operationCode":"09","payPwd":"654321"})";
+const char* const kPlainMasked = R"({"operationCode":"09","payPwd":"******"})";
+
+const LoggedRequestRow kLoggedRequestRows[] = {
+    {"secrets_in_a_request", encoded(kSecretRequest), encoded(kSecretMasked), {}},
+    {"secrets_in_a_request_that_does_not_parse", encoded(kBrokenSecret), encoded(kBrokenMasked),
+     {std::string("Json parse failed ") + kBrokenMasked}},
+    {"secrets_without_an_operation_code", encoded(kArraySecret), encoded(kArrayMasked),
+     {std::string("OperationCode is not present ") + kArrayMasked}},
+    // A host that forgot the Base64 form: the argument itself is the request.
+    {"secrets_in_an_argument_that_is_no_base64", kPlainSecret, kPlainMasked,
+     {"Json parse failed "}},
+    // Nothing to hide: the argument as the host sent it.
+    {"no_secrets", encoded(R"({"operationCode":"09","merId":"MER"})"),
+     encoded(R"({"operationCode":"09","merId":"MER"})"), {}},
+};
+
+class LoggedRequest : public ::testing::TestWithParam<LoggedRequestRow> {};
+
+TEST_P(LoggedRequest, ShowsNoSecret) {
+    RUN_IN_OWN_FOLDER();
+    const LoggedRequestRow& row = GetParam();
+    vemtora_request(row.argument);
+    const std::string log = file_text(log_dir() + "/" + log_file_name());
+    const std::string label = "VEMTORA_LOG_INFO Get vemtora_request request:";
+    const size_t at = log.find(label);
+    ASSERT_NE(at, std::string::npos) << log;
+    const size_t end = log.find("\r\n", at);
+    EXPECT_EQ(log.substr(at + label.size(), end - at - label.size()), row.request_line);
+    Texts errors = error_lines();
+    if (!errors.empty() && errors[0].rfind("Json parse failed ", 0) == 0 &&
+        row.errors == Texts{"Json parse failed "}) {
+        errors[0] = "Json parse failed "; // the decoder's bytes of a text that is no Base64
+    }
+    EXPECT_EQ(errors, row.errors);
+    for (const char* secret :
+         {"6222020200112233", "123456", "110101199003074512", "8800123456789", "654321"}) {
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
+    }
+    if (row.argument != row.request_line) {
+        EXPECT_EQ(log.find(row.argument), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, LoggedRequest, ::testing::ValuesIn(kLoggedRequestRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Which mode flags are set, as one text: "pay", "revoke", "refund", "add_value", joined.
 std::string modes() {
     std::string m;

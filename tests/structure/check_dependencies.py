@@ -38,7 +38,8 @@ NOT_PRODUCTION = {'tests', 'benchmarks', 'build', 'cmake', 'scripts', 'resources
 HOST_FACE = 'service/vemtora.h'
 HANDLE_OWNERS = 'platform/owners/'
 LIBRARY_HEADERS = re.compile(r'^(json/|curl/|openssl/|iconv\.h$)')
-WINDOW_HEADER = re.compile(r'^wx/')
+# wx and what lies under it (GTK, GDK, X11): window headers.
+WINDOW_HEADER = re.compile(r'^(wx|gtk|gdk|X11)/')
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
@@ -185,6 +186,8 @@ def self_test():
             'service/flow.cpp': '#include "dialogs/dialogs.h"\n'}, 'no window header'),
         ('service includes wx', {
             'service/flow.cpp': '#include <wx/window.h>\n'}, 'no window header'),
+        ('service includes GTK', {
+            'service/flow.cpp': '#include <gtk/gtk.h>\n'}, 'no window header'),
         ('the gateway uses a handle owner of the platform', {
             'platform/owners/bio.h': '#include <openssl/bio.h>\n',
             'gateway/digest.cpp': '#include "platform/owners/bio.h"\n'}, None),

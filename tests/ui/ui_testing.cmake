@@ -10,14 +10,16 @@ target_compile_definitions(vemtora_ui_rig
 target_link_libraries(vemtora_ui_rig PUBLIC vemtora_platform_ui GTest::gtest PRIVATE X11::X11)
 
 # vemtora_add_ui_test(name SOURCES ... LIBS ... [LABELS ...]): a window test program whose
-# cases CTest runs twice, on the large screen and (suffix ".small") on the small one.
+# cases CTest runs twice, on the large screen and (suffix ".small") on the small one. Each
+# copy tells the rig which screen it was meant for, so a copy on the wrong one fails.
 function(vemtora_add_ui_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     vemtora_add_test(${name} SOURCES ${T_SOURCES} LIBS vemtora_ui_rig ${T_LIBS}
-        LABELS ui ${T_LABELS})
-    gtest_discover_tests(${name}
-        TEST_SUFFIX .small
-        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin
-        PROPERTIES LABELS "ui;${T_LABELS}" ENVIRONMENT "VEMTORA_UI_SCREEN=small"
-        DISCOVERY_TIMEOUT 60)
+        LABELS ui ${T_LABELS}
+        ENVIRONMENT VEMTORA_UI_SCREEN=large
+        EXTRA_ARGS --vemtora_ui_screen=large)
+    vemtora_discover_tests(${name} SUFFIX .small
+        LABELS ui ${T_LABELS}
+        ENVIRONMENT VEMTORA_UI_SCREEN=small
+        EXTRA_ARGS --vemtora_ui_screen=small)
 endfunction()

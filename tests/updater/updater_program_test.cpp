@@ -88,14 +88,15 @@ protected:
         write_bytes(path("vemtora_config.ini"), "server_url=http://gateway.test\r\n"
                                                 "softpos_version_id=2.1.0\r\n"
                                                 "update_version_id=17\r\n");
-        write_bytes(path("serviceconfig.ini"), "update_url=" + service_.https_url() + "\r\n");
+        write_bytes(path("serviceconfig.ini"), "update_url=" + service_.https_url() +
+                                                   "\r\nca_file=" + service_.ca_file() + "\r\n");
     }
     void TearDown() override { platform::write_file_atomic(path("release"), ""); }
 
     std::string path(const std::string& name) const { return folder_.path() + "/" + name; }
     std::string update_log() const { return path("Log/" + today() + "_update.log"); }
     Texts env(const std::string& looks = "11") const {
-        return {"VEMTORA_CA_FILE=" + service_.ca_file(), "VEMTORA_UPDATE_WAIT_MS=100",
+        return {"VEMTORA_UPDATE_WAIT_MS=100",
                 "VEMTORA_UPDATE_LOOKS=" + looks, "VEMTORA_UPDATE_CONSOLE_DIR=" + folder_.path()};
     }
     void offer_one_file() {

@@ -112,17 +112,46 @@ TEST(UpdateConfig, LinesAsTheConfigurationFilesHoldThem) {
     }
 }
 
+// "ca_file" names the CA certificates HTTPS trusts, as for the library: a setting of the
+// second file, relative to the program folder or absolute; nothing else sets it.
+TEST(UpdateConfig, CaFileIsASettingOfTheSecondFile) {
+    struct Row {
+        const char* name;
+        std::string first, second;
+        bool relative;        // expected: in the program folder
+        std::string expected; // else this exactly
+    } rows[] = {
+        {"relative", "", "ca_file=certs/ca.pem\r\n", true, "certs/ca.pem"},
+        {"absolute", "", "ca_file=/etc/vemtora/ca.pem\n", false, "/etc/vemtora/ca.pem"},
+        {"in_the_first_file", "ca_file=/tmp/ca.pem\n", "update_url=http://u\n", false, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        if (!row.first.empty()) {
+            write_bytes(folder.path() + "/vemtora_config.ini", row.first);
+        }
+        write_bytes(folder.path() + "/serviceconfig.ini", row.second);
+        ::setenv("VEMTORA_CA_FILE", "/tmp/from-the-environment.pem", 1);
+        const UpdateChecker checker(folder.path());
+        ::unsetenv("VEMTORA_CA_FILE");
+        EXPECT_EQ(checker.ca_file,
+                  row.relative ? folder.path() + "/" + row.expected : row.expected);
+    }
+}
+
 // ---- against the double ----------------------------------------------------------------
 
 class Updater : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::setenv("VEMTORA_CA_FILE", service_.ca_file().c_str(), 1);
         ::unsetenv("VEMTORA_DOWNLOAD_TIMEOUT_MS");
         write_bytes(path("vemtora_config.ini"), "softpos_version_id=2.1.0\r\n"
                                                 "update_version_id=17\r\n"
                                                 "update_url=" +
                                                     service_.https_url() + "\r\n");
+        // The double's certificate is trusted through the setting, as an installation names it.
+        write_bytes(path("serviceconfig.ini"), "ca_file=" + service_.ca_file() + "\r\n");
         g_updateFiles.clear();
     }
     void TearDown() override { platform::write_file_atomic(path("release"), ""); }
@@ -154,7 +183,7 @@ protected:
     Texts program_files() const {
         Texts out;
         for (const std::string& name : names_in(folder_.path())) {
-            if (name != "vemtora_config.ini" && name != "Log") {
+            if (name != "vemtora_config.ini" && name != "serviceconfig.ini" && name != "Log") {
                 out.push_back(name);
             }
         }

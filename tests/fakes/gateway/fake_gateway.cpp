@@ -292,6 +292,7 @@ const char* logo_fault_name(LogoFault fault) {
     case LogoFault::kEmpty: return "empty";
     case LogoFault::kDelay: return "delay";
     case LogoFault::kLarge: return "large";
+    case LogoFault::kRedirect: return "redirect";
     }
     return "ok";
 }
@@ -822,6 +823,16 @@ void FakeGateway::set_logo_fault(const std::string& logo_name, LogoFault fault, 
     body["fault"] = logo_fault_name(fault);
     body["times"] = times;
     body["delay_ms"] = delay_ms;
+    control("logo_fault", body);
+}
+
+void FakeGateway::set_logo_redirect(const std::string& logo_name, const std::string& location,
+                                    int times) {
+    Json::Value body(Json::objectValue);
+    body["name"] = logo_name;
+    body["fault"] = "redirect";
+    body["times"] = times;
+    body["location"] = location;
     control("logo_fault", body);
 }
 

@@ -37,6 +37,7 @@ enum class LogoFault {
     kEmpty,  // status 200, no bytes
     kDelay,  // the picture after delay_ms
     kLarge,  // the picture followed by zero bytes, 4 MiB in all (past a client's size cap)
+    kRedirect,  // status 302 to another URL (set_logo_redirect)
 };
 
 // One scripted reply. Unset parts keep the default: the operation's success reply ("0000",
@@ -212,6 +213,10 @@ public:
     // For the logo file name ("0001.jpg", or "*" for every logo); times -1: until changed.
     void set_logo_fault(const std::string& logo_name, LogoFault fault, int times = -1,
                         int delay_ms = 0);
+    // Answers the logo with status 302 and Location: location (any URL, e.g. another
+    // listener's logo_url), times times (-1: always).
+    void set_logo_redirect(const std::string& logo_name, const std::string& location,
+                           int times = -1);
     void reset();
 
     // The record, oldest first.

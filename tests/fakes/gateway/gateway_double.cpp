@@ -442,6 +442,7 @@ HttpAnswer GatewayDouble::handle_logo(const HttpCall& call, Json::Value* record)
     }
     std::string mode = "ok";
     int delay_ms = 0;
+    std::string location;
     auto fault = logo_faults_.find(name);
     if (fault == logo_faults_.end()) {
         fault = logo_faults_.find("*");
@@ -449,6 +450,7 @@ HttpAnswer GatewayDouble::handle_logo(const HttpCall& call, Json::Value* record)
     if (fault != logo_faults_.end() && fault->second.remaining != 0) {
         mode = fault->second.mode;
         delay_ms = fault->second.delay_ms;
+        location = fault->second.location;
         if (fault->second.remaining > 0) {
             --fault->second.remaining;
         }
@@ -468,6 +470,11 @@ HttpAnswer GatewayDouble::handle_logo(const HttpCall& call, Json::Value* record)
         answer.delay_ms = delay_ms;
     } else if (mode == "large") {
         answer.body.resize(kLargeLogoBytes, '\0');
+    } else if (mode == "redirect") {
+        answer.status = 302;
+        answer.content_type = "text/plain";
+        answer.body = "moved";
+        answer.headers.emplace_back("Location", location);
     } else if (mode == "500") {
         answer.status = 500;
         answer.content_type = "text/plain";
@@ -1155,18 +1162,21 @@ HttpAnswer GatewayDouble::control_config(const Json::Value& body) {
 }
 
 HttpAnswer GatewayDouble::control_logo_fault(const Json::Value& body) {
-    static const std::set<std::string> kModes = {"ok",    "404",   "500",
-                                                   "cut",   "empty", "delay",
-                                                   "large"};
+    static const std::set<std::string> kModes = {"ok",    "404",   "500",   "cut",
+                                                   "empty", "delay", "large", "redirect"};
     if (!body["name"].isString() || !body["fault"].isString() ||
         kModes.count(body["fault"].asString()) == 0) {
         return control_error("logo_fault needs a name and a fault of ok, 404, 500, cut, empty, "
-                             "delay, large");
+                             "delay, large, redirect");
+    }
+    if (body["fault"].asString() == "redirect" && !body["location"].isString()) {
+        return control_error("a redirect needs a location");
     }
     LogoFault fault;
     fault.mode = body["fault"].asString();
     fault.remaining = int_in(body["times"], -1, 1000000) ? body["times"].asInt() : -1;
     fault.delay_ms = int_in(body["delay_ms"], 0, kMaxDelayMs) ? body["delay_ms"].asInt() : 0;
+    fault.location = body["location"].isString() ? body["location"].asString() : "";
     logo_faults_[body["name"].asString()] = fault;
     return control_ok();
 }

@@ -95,6 +95,7 @@ private:
         std::string mode;
         int remaining = -1;  // -1: every time
         int delay_ms = 0;
+        std::string location;  // "redirect": where to
     };
     struct Verdict {
         bool parsed = false;

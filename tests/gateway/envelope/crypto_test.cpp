@@ -242,8 +242,6 @@ TEST_F(TripleDes, MatchesOpensslForLengthsAndKeyForms) {
         {"16-byte key: K3 zero, not two-key EDE", "payload", b64(key16),
          key16 + std::string(8, '\0'), 12},
         {"longer key: first 24 bytes", "payload", b64(key30), key24, 12},
-        {"key text not base64: all zero key", "payload", "!!!!", std::string(24, '\0'), 12},
-        {"empty key text", "payload", "", std::string(24, '\0'), 12},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -254,6 +252,29 @@ TEST_F(TripleDes, MatchesOpensslForLengthsAndKeyForms) {
             EXPECT_EQ(ours.size(), row.cipher_chars);
         }
     }
+}
+
+// A key that leaves all 24 key bytes zero encrypts nothing: no cipher text under a key
+// anybody knows.
+TEST_F(TripleDes, RefusesAnAllZeroKey) {
+    struct Row {
+        const char* name;
+        std::string key_text;
+    } rows[] = {
+        {"empty key text", ""},
+        {"key text not base64", "!!!!"},
+        {"zero bytes", b64(std::string(24, '\0'))},
+        {"one zero byte", b64(std::string(1, '\0'))},
+        {"zeros in the first 24 bytes only", b64(std::string(24, '\0') + "ignored")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string ours = "left from before";
+        EXPECT_FALSE(des3_encrypt_base64("123456", row.key_text, ours));
+        EXPECT_EQ(ours, "");
+    }
+    std::string ours;
+    EXPECT_TRUE(des3_encrypt_base64("123456", b64(std::string(23, '\0') + "k"), ours));
 }
 
 TEST_F(TripleDes, EcbGivesEqualCipherBlocksAndStopsAtZero) {

@@ -49,12 +49,10 @@ protected:
     static void SetUpTestSuite() {
         use_private_log();
         server_ = new fakegw::FakeGateway();
-        setenv("VEMTORA_CA_FILE", server_->ca_file().c_str(), 1);
     }
     static void TearDownTestSuite() {
         delete server_;
         server_ = nullptr;
-        unsetenv("VEMTORA_CA_FILE");
     }
     void SetUp() override {
         server_->reset();
@@ -72,6 +70,7 @@ protected:
         c.config.sign_type = sign_type;
         c.config.version_id = "2.0";
         c.config.server_url = base_url;
+        c.config.ca_file = server().ca_file(); // as "ca_file" of the configuration gives it
         c.token = keys.token;
         c.mac_key = keys.mac_key;
         c.pin_key = keys.pin_key;
@@ -273,7 +272,8 @@ TEST_F(EnvelopeServer, SlowServerTimesOutWithTwoWithinSeconds) {
     std::string bytes = "stale";
     testing::internal::CaptureStderr();
     start = std::chrono::steady_clock::now();
-    EXPECT_EQ(HttpClient("client").post_bytes(server().https_url() + "/trans_query", "{}", bytes),
+    EXPECT_EQ(HttpClient("client", server().ca_file())
+                  .post_bytes(server().https_url() + "/trans_query", "{}", bytes),
               kHttpTimeout);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5500));
     testing::internal::GetCapturedStderr();
@@ -295,7 +295,8 @@ TEST_F(EnvelopeServer, HttpsServerMustProveItsHostName) {
         server().clear_requests();
         std::string reply = "stale";
         testing::internal::CaptureStderr();
-        EXPECT_EQ(HttpClient("client").post(row.base + "/pay", "{}", reply), row.result);
+        EXPECT_EQ(HttpClient("client", server().ca_file()).post(row.base + "/pay", "{}", reply),
+                  row.result);
         const std::string err = testing::internal::GetCapturedStderr();
         if (row.result != kHttpOk) {
             EXPECT_EQ(reply, "");
@@ -303,6 +304,59 @@ TEST_F(EnvelopeServer, HttpsServerMustProveItsHostName) {
             EXPECT_TRUE(server().requests("/pay").empty()); // nothing reached the handler
         }
     }
+}
+
+// The CA file comes from the caller (the configuration), never from the environment: a
+// process environment cannot change whom a till trusts.
+TEST_F(EnvelopeServer, TrustedCertificatesNeverComeFromTheEnvironment) {
+    setenv("VEMTORA_CA_FILE", server().ca_file().c_str(), 1);
+    setenv("SSL_CERT_FILE", server().ca_file().c_str(), 1);
+    setenv("CURL_CA_BUNDLE", server().ca_file().c_str(), 1);
+    std::string reply;
+    testing::internal::CaptureStderr();
+    const std::string url = server().https_url() + "/pay";
+    const int without_setting = HttpClient("client").post(url, "{}", reply);
+    ScratchDir dir;
+    const int download =
+        download_to_file(server().logo_url("0001", true), dir.file("0001.jpg"));
+    testing::internal::GetCapturedStderr();
+    unsetenv("VEMTORA_CA_FILE");
+    unsetenv("SSL_CERT_FILE");
+    unsetenv("CURL_CA_BUNDLE");
+    EXPECT_EQ(without_setting, kHttpFailed);
+    EXPECT_EQ(download, kHttpFailed);
+    EXPECT_TRUE(server().requests("/pay").empty());
+    EXPECT_EQ(HttpClient("client", server().ca_file()).post(url, "{}", reply), kHttpOk);
+}
+
+// A download that began over https may be redirected to https only; one over http to either.
+TEST_F(EnvelopeServer, RedirectsNeverLeaveHttps) {
+    struct Row {
+        const char* name;
+        bool https;           // the scheme the download begins with
+        std::string location; // where the logo redirects to
+        int result;
+    } rows[] = {
+        {"https to http", true, server().logo_url("0002"), kHttpFailed},
+        {"https to https", true, server().logo_url("0002", true), kHttpOk},
+        {"http to https", false, server().logo_url("0002", true), kHttpOk},
+        {"http to http", false, server().logo_url("0002"), kHttpOk},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        server().clear_requests();
+        server().set_logo_redirect("0001.jpg", row.location);
+        ScratchDir dir;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(download_to_file(server().logo_url("0001", row.https), dir.file("0001.jpg"),
+                                   kDownloadCap, 0, Redirects::kHttpOrHttps, server().ca_file()),
+                  row.result);
+        testing::internal::GetCapturedStderr();
+        const bool followed = server().logo_requests().size() == 2;
+        EXPECT_EQ(followed, row.result == kHttpOk);
+        EXPECT_EQ(platform::file_exists(dir.file("0001.jpg")), row.result == kHttpOk);
+    }
+    server().set_logo_fault("0001.jpg", fakegw::LogoFault::kOk);
 }
 
 TEST_F(EnvelopeServer, ErrorStatusBodyIsTheReply) {
@@ -400,7 +454,9 @@ TEST_F(EnvelopeServer, LogoDownloadsWholeOrNotAtAll) {
     const std::string target = dir.file("0001.jpg");
     ASSERT_EQ(download_to_file(server().logo_url("0001"), target), kHttpOk);
     EXPECT_EQ(read_bytes(target), fakegw::FakeGateway::logo_bytes("0001.jpg"));
-    ASSERT_EQ(download_to_file(server().logo_url("0002", true), dir.file("0002.jpg")), kHttpOk);
+    ASSERT_EQ(download_to_file(server().logo_url("0002", true), dir.file("0002.jpg"), kDownloadCap,
+                               0, Redirects::kHttpOrHttps, server().ca_file()),
+              kHttpOk);
     EXPECT_EQ(read_bytes(dir.file("0002.jpg")), fakegw::FakeGateway::logo_bytes("0002.jpg"));
 
     using fakegw::LogoFault;

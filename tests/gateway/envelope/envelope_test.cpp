@@ -198,6 +198,20 @@ TEST_F(Envelope, PasswordAndDetailByTheSignType) {
     }
 }
 
+// Before any sign-in, or after one that handed out no key, nothing is encrypted under an
+// empty key: the member becomes null and the request is refused.
+TEST_F(Envelope, NoKeyNoEncryptedMember) {
+    GatewayClient client = signed_in_client();
+    client.pin_key.clear();
+    client.secret_key.clear();
+    Json::Value request(Json::objectValue);
+    envelope_set_password(request, client, "123456");
+    envelope_set_detail(request, client, "ordDetail", "[]");
+    EXPECT_TRUE(request["payPwd"].isNull());
+    EXPECT_TRUE(request["ordDetail"].isNull());
+    EXPECT_FALSE(envelope_sign_mac(client, request));
+}
+
 TEST_F(Envelope, RepliesThatAreNoObjectFailWithTheParseLine) {
     struct Row {
         const char* name;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <regex>
+#include <sys/stat.h>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -134,4 +135,77 @@ TEST_F(ProbeFolder, LogFileThatCannotBeOpenedGivesZero) {
     ASSERT_TRUE(platform::make_dir(dir_ + "/Log"));
     ASSERT_TRUE(platform::make_dir(dir_ + "/Log/" + today() + "_vemtora.log"));
     EXPECT_EQ(run("'" + dir_ + "/probe' hello VEMTORA_LOG_INFO"), dir_ + "\n0\n");
+}
+
+// A line longer than the cap is cut there with the marker and the number of bytes cut, so a
+// huge request cannot grow the log by megabytes; the cut never halves a double-byte
+// character. A line at the cap is written whole.
+TEST_F(ProbeFolder, LongLineIsCutWithAMarker) {
+    const std::string prefix = "2026-12-21 22:00:00:  VEMTORA_LOG_INFO ";
+    const size_t room = kLogLineCap - prefix.size();
+    const size_t ascii = (room - 1) % 2 == 0 ? 2 : 1; // lead bytes at ascii, ascii + 2, ...
+    struct Row {
+        const char* name;
+        std::string message;
+        std::string kept; // the message part written before the marker, or all of it
+        bool cut;
+    } rows[] = {
+        {"at the cap", std::string(room, 'a'), std::string(room, 'a'), false},
+        {"one byte over", std::string(room + 1, 'b'), std::string(room, 'b'), true},
+        {"far over", std::string(100000, 'c'), std::string(room, 'c'), true},
+        // "中" in GBK is D6 D0; the ASCII bytes first put a lead byte on the last place.
+        {"double-byte character at the cut", std::string(ascii, 'x') + [] {
+             std::string s;
+             for (int i = 0; i < 40000; ++i) {
+                 s += "\xd6\xd0";
+             }
+             return s;
+         }(),
+         "", true},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(std::system(("rm -rf '" + dir_ + "/Log'").c_str()), 0);
+        ASSERT_EQ(run("'" + dir_ + "/probe' '" + row.message + "' VEMTORA_LOG_INFO"),
+                  dir_ + "\n1\n");
+        const std::string content = read_all(dir_ + "/Log/" + today() + "_vemtora.log");
+        ASSERT_GT(content.size(), prefix.size());
+        const std::string line = content.substr(prefix.size());
+        const size_t marker = line.find(kLogCutMarker);
+        EXPECT_EQ(marker != std::string::npos, row.cut);
+        if (!row.cut) {
+            EXPECT_EQ(line, row.message + "\r\n");
+            continue;
+        }
+        const std::string kept = line.substr(0, marker);
+        if (!row.kept.empty()) {
+            EXPECT_EQ(kept, row.kept);
+        } else {
+            EXPECT_EQ(kept.size(), room - 1); // the lead byte that would be last is not kept
+            EXPECT_EQ((kept.size() - ascii) % 2, 0u);
+        }
+        EXPECT_EQ(line.substr(marker),
+                  kLogCutMarker + std::to_string(row.message.size() - kept.size()) +
+                      " bytes]\r\n");
+        EXPECT_LE(content.size(), kLogLineCap + 64);
+    }
+}
+
+// The log holds requests and replies: its folder and files are readable by owner and group
+// only, whatever the umask, and a folder or file an older version left open is closed.
+TEST_F(ProbeFolder, LogFolderAndFileAreClosedToOthers) {
+    const std::string file = dir_ + "/Log/" + today() + "_vemtora.log";
+    auto mode_of = [](const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 07777u;
+    };
+    ASSERT_EQ(run("umask 000; '" + dir_ + "/probe' hello VEMTORA_LOG_INFO"), dir_ + "\n1\n");
+    EXPECT_EQ(mode_of(dir_ + "/Log"), 0750u);
+    EXPECT_EQ(mode_of(file), 0640u);
+
+    ASSERT_EQ(chmod((dir_ + "/Log").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(run("'" + dir_ + "/probe' again VEMTORA_LOG_INFO"), dir_ + "\n1\n");
+    EXPECT_EQ(mode_of(dir_ + "/Log") & 0007, 0u);
+    EXPECT_EQ(mode_of(file) & 0007, 0u);
 }

@@ -195,6 +195,30 @@ TEST_F(ConfigTest, OptionalKeysMayBeMissing) {
     EXPECT_EQ(client_.load_config(kFirst, kSecond), 1);
     EXPECT_EQ(client_.config.softpos_version_id, "");
     EXPECT_EQ(client_.public_key_path, "");
+    EXPECT_EQ(client_.config.ca_file, ""); // HTTPS trusts the system's store
+}
+
+// "ca_file" of the second file names the CA certificates HTTPS trusts: a relative path in
+// the program folder, an absolute one as it stands; in the first file it means nothing.
+TEST_F(ConfigTest, CaFileIsASettingOfTheSecondFile) {
+    struct Row {
+        const char* name;
+        std::string first_extra;
+        std::string second_extra;
+        std::string expected;
+    } rows[] = {
+        {"relative", "", "ca_file=certs/test_ca.pem\n", ProgramFolder::path("certs/test_ca.pem")},
+        {"absolute", "", "ca_file=/etc/vemtora/ca.pem\n", "/etc/vemtora/ca.pem"},
+        {"empty value", "", "ca_file=\n", ""},
+        {"in the first file", "ca_file=/tmp/ca.pem\n", "", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ProgramFolder::write(kFirst, "mer_id=M01\n" + row.first_extra);
+        ProgramFolder::write(kSecond, kCompleteSecond + row.second_extra);
+        EXPECT_EQ(client_.load_config(kFirst, kSecond), 1);
+        EXPECT_EQ(client_.config.ca_file, row.expected);
+    }
 }
 
 // Each required key missing in turn (or the key misspelt with a blank) gives 0 and the

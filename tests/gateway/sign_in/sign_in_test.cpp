@@ -2,8 +2,10 @@
 // request, the checked reply, the keys, the gateway list, the logo cache, and every way a
 // sign-in can fail.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "gateway/digest.h"
 #include "gateway/gateway_client.h"
 #include "gateway/logger.h"
+#include "gateway/logo_cache.h"
 #include "gateway/records/login.h"
 #include "platform/codepage.h"
 #include "tests/fakes/gateway/fake_gateway.h"
@@ -48,7 +51,6 @@ class SignInTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ProgramFolder::reset();
-        setenv("VEMTORA_CA_FILE", server_.ca_file().c_str(), 1);
         setenv("VEMTORA_HTTP_CONNECT_TIMEOUT_MS", "10000", 1);
         setenv("VEMTORA_HTTP_TIMEOUT_MS", "15000", 1);
         setenv("VEMTORA_DOWNLOAD_TIMEOUT_MS", "15000", 1);
@@ -63,13 +65,19 @@ protected:
         request_.config_dir = "never sent";
     }
 
+    // The test server's CA trusted through the setting, as an installation names it.
     void configure(const std::string& sign_type, const std::string& server_url) {
+        configure_with(sign_type, server_url, "ca_file=" + server_.ca_file());
+    }
+
+    void configure_with(const std::string& sign_type, const std::string& server_url,
+                        const std::string& ca_line) {
         ProgramFolder::write("vemtora_config.ini",
                              std::string("mer_id=") + kMerId + "\npublic_key=server_pub.pem\n");
         ProgramFolder::write("serviceconfig.ini", "product_id=P01\nversion_id=1.0.0\n"
                                                   "device_type=02\nsign_type=" +
                                                       sign_type + "\nserver_url=" + server_url +
-                                                      "\n");
+                                                      "\n" + ca_line + "\n");
         ASSERT_EQ(client_.load_config("vemtora_config.ini", "serviceconfig.ini"), 1);
         ASSERT_TRUE(client_.check_merchant_key_file(kMerId));
     }
@@ -310,6 +318,32 @@ INSTANTIATE_TEST_SUITE_P(
             "KeyDoesNotDecrypt",
             [](FakeGateway& s) { s.push_reply("/user_login", Reply().set("pinKey", "AAAA")); }, 0,
             "", 0, "VEMTORA_LOG_ERROR 签到失败:密钥解密失败"},
+        // A verified "0000" reply that does not yield all three keys has failed too: no
+        // key is stored empty, and none becomes an all-zero encryption key.
+        FailureCase{
+            "KeyMissing",
+            [](FakeGateway& s) { s.push_reply("/user_login", Reply().remove("secretKey")); }, 0,
+            "", 0, "签到失败:密钥解密失败"},
+        FailureCase{"KeyMissingFromAPlainReply",
+                    [](FakeGateway& s) {
+                        s.omit_login_sign_type();
+                        s.push_reply("/user_login", Reply().remove("pinKey"));
+                    },
+                    0, "", 0, "签到失败:密钥解密失败"},
+        FailureCase{"EmptyKeyInAPlainReply",
+                    [](FakeGateway& s) {
+                        s.omit_login_sign_type();
+                        s.push_reply("/user_login", Reply().set("macKey", ""));
+                    },
+                    0, "", 0, "签到失败:密钥解密失败"},
+        // The block of an empty key: zero bytes only, which decrypt to nothing.
+        FailureCase{"KeyDecryptsToNothing",
+                    [](FakeGateway& s) {
+                        fakegw::Keys keys = s.keys();
+                        keys.pin_key = "";
+                        s.set_keys(keys);
+                    },
+                    0, "", 0, "签到失败:密钥解密失败"},
         // No answer within the time-out: nothing of a reply, so the good gateways stay.
         FailureCase{"ServerDoesNotAnswer",
                     [](FakeGateway& s) {
@@ -325,6 +359,24 @@ TEST_F(SignInTest, UnreachableServerFailsAtOnce) {
     EXPECT_EQ(sign_in(), 0);
     EXPECT_EQ(g_loginResp.result_code, "");
     EXPECT_EQ(g_gateList.size(), 3u);
+}
+
+// The server's certificate is trusted through the "ca_file" setting alone (relative to the
+// program folder or absolute); without it only the system's store counts, whatever the
+// environment says.
+TEST_F(SignInTest, TrustedCertificatesComeFromTheSetting) {
+    std::filesystem::copy_file(server_.ca_file(), ProgramFolder::path("test_ca.pem"));
+    configure_with("YES", server_.https_url(), "ca_file=test_ca.pem");
+    ASSERT_EQ(sign_in(), 1);
+    EXPECT_EQ(client_.config.ca_file, ProgramFolder::path("test_ca.pem"));
+
+    setenv("VEMTORA_CA_FILE", server_.ca_file().c_str(), 1);
+    configure_with("YES", server_.https_url(), "");
+    EXPECT_EQ(client_.config.ca_file, "");
+    EXPECT_EQ(sign_in(), 0);
+    unsetenv("VEMTORA_CA_FILE");
+    EXPECT_EQ(g_loginResp.result_code, "");
+    EXPECT_EQ(server_.requests("/user_login").size(), 1u);
 }
 
 TEST_F(SignInTest, UnsignableRequestIsNotSent) {
@@ -457,6 +509,40 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  false}),
     [](const ::testing::TestParamInfo<LogoCase>& info) { return info.param.name; });
+
+// All downloads of one refresh share one time limit: slow logos cannot hold the sign-in
+// (and the cashier, who cannot close its wait) for their number times the limit. What is
+// not fetched in time waits for the next sign-in, so the logo list is not written.
+TEST_F(SignInTest, LogoDownloadsShareOneTimeLimit) {
+    constexpr long kLimitMs = 3000;
+    constexpr int kDelayMs = 1500;
+    std::vector<GateInfo> gates;
+    for (const char* id : {"0001", "0002", "0003", "0004", "0005"}) {
+        gates.push_back({id, "G", server_.logo_url(id, true), "", "1"});
+    }
+    server_.set_logo_fault("*", LogoFault::kDelay, -1, kDelayMs);
+
+    const auto start = std::chrono::steady_clock::now();
+    refresh_logo_cache(gates, server_.ca_file(), kLimitMs);
+    const long took_ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - start)
+                                               .count());
+    // Each download alone would be within the limit; five of them are not.
+    EXPECT_LT(took_ms, kLimitMs + 2500);
+    const std::vector<std::string> fetched = ProgramFolder::files_in("pic");
+    EXPECT_LT(fetched.size(), gates.size());
+    EXPECT_EQ(std::count(fetched.begin(), fetched.end(), "logo.tmp"), 0);
+    EXPECT_LT(server_.logo_requests().size(), gates.size());
+    EXPECT_TRUE(contains(ProgramFolder::log_text(), "pictures left for the next sign-in"))
+        << ProgramFolder::log_text();
+
+    // The next refresh, with a quick server, fetches them all and records the list.
+    server_.set_logo_fault("*", LogoFault::kOk);
+    refresh_logo_cache(gates, server_.ca_file(), kLimitMs);
+    EXPECT_EQ(ProgramFolder::files_in("pic"),
+              (std::vector<std::string>{"0001.jpg", "0002.jpg", "0003.jpg", "0004.jpg",
+                                        "0005.jpg", "logo.tmp"}));
+}
 
 // An empty gateway list empties the folder and writes an empty list, every time.
 TEST_F(SignInTest, EmptyGatewayListEmptiesThePictures) {

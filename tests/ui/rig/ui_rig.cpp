@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <cstdio>
@@ -230,9 +231,80 @@ bool start_x_server(int width, int height, std::string& display, std::string& er
     return ::testing::AssertionSuccess();
 }
 
+namespace {
+
+// The screen CTest registered this copy of the test for ("small" or "large", from the
+// argument --vemtora_ui_screen=...); empty when the program was started by hand.
+std::string registered_screen() {
+    static const std::string screen = [] {
+        const std::string prefix = "--vemtora_ui_screen=";
+        std::FILE* file = std::fopen("/proc/self/cmdline", "rb");
+        if (!file) {
+            return std::string();
+        }
+        std::string arguments;
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+            arguments.append(buffer, n);
+        }
+        std::fclose(file);
+        std::string found;
+        for (size_t start = 0; start < arguments.size();) {
+            const size_t end = std::min(arguments.find('\0', start), arguments.size());
+            const std::string argument = arguments.substr(start, end - start);
+            if (argument.compare(0, prefix.size(), prefix) == 0) {
+                found = argument.substr(prefix.size());
+            }
+            start = end + 1;
+        }
+        return found;
+    }();
+    return screen;
+}
+
+// A copy registered for one screen must run on it: the environment must say so and the X
+// server the rig started must have its size (a copy that silently ran on the other screen
+// would test one layout twice and the other never).
+::testing::AssertionResult on_registered_screen() {
+    const std::string wanted = registered_screen();
+    if (wanted.empty()) {
+        return ::testing::AssertionSuccess();
+    }
+    if (wanted != "small" && wanted != "large") {
+        return ::testing::AssertionFailure() << "unknown screen " << wanted;
+    }
+    const bool small = wanted == "small";
+    if (small_screen() != small) {
+        return ::testing::AssertionFailure()
+               << "registered for the " << wanted << " screen, but VEMTORA_UI_SCREEN is \""
+               << (std::getenv("VEMTORA_UI_SCREEN") ? std::getenv("VEMTORA_UI_SCREEN") : "")
+               << "\"";
+    }
+    const char* given = std::getenv("VEMTORA_UI_DISPLAY");
+    if (given && *given) {
+        return ::testing::AssertionSuccess(); // a display of the user's choice, any size
+    }
+    Display* display = wxGetX11Display();
+    const int screen = DefaultScreen(display);
+    const int width = DisplayWidth(display, screen);
+    const int height = DisplayHeight(display, screen);
+    const int want_width = small ? 1000 : 1280;
+    const int want_height = small ? 700 : 800;
+    if (width != want_width || height != want_height) {
+        return ::testing::AssertionFailure()
+               << "registered for the " << wanted << " screen (" << want_width << " x "
+               << want_height << "), running on " << width << " x " << height;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
 void UiTest::SetUp() {
     remember_test(::testing::UnitTest::GetInstance()->current_test_info());
     ASSERT_TRUE(ensure_ui());
+    ASSERT_TRUE(on_registered_screen());
 }
 
 void TemplateTest::SetUp() {

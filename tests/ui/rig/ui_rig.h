@@ -19,7 +19,9 @@
 //
 // Screens: each test process starts its own Xvfb (1280 x 800, or 1000 x 700 when
 // VEMTORA_UI_SCREEN is "small"; the CTest copies of the tests with the suffix ".small" set
-// it), so parallel tests never cover each other's windows. VEMTORA_UI_DISPLAY names an X
+// it), so parallel tests never cover each other's windows. Each CTest copy also names its
+// screen on the command line (--vemtora_ui_screen=small|large), and a test that finds
+// itself on the other screen fails in SetUp. VEMTORA_UI_DISPLAY names an X
 // display to use instead. Screenshots go to build/<kind>/tests/screenshots/, one for each
 // failed check while the rig runs and wherever a test asks.
 
