@@ -15,10 +15,14 @@ namespace {
 std::mutex g_logMutex;
 std::string g_logSuffix = "_vemtora";
 
-std::string format_local_time(const char* format) {
+std::tm local_now() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
+    return local;
+}
+
+std::string format_time(const std::tm& local, const char* format) {
     char buffer[64];
     size_t n = std::strftime(buffer, sizeof buffer, format, &local);
     return std::string(buffer, n);
@@ -82,11 +86,93 @@ void close_to_others(int fd) {
     }
 }
 
+// The day's file, kept open in append mode between lines (under g_logMutex): opening and
+// closing it and checking its folder for every line cost more than writing the line. The path
+// is looked up again before each line, so that a new day's name, a file moved or deleted and
+// a folder removed while the program runs all lead to the file the line belongs in.
+class DayFile {
+public:
+    // The descriptor for path in dir, opened anew when the open one is no longer the file at
+    // path; -1 when it can be neither opened nor created.
+    int at(const std::string& dir, const std::string& path) {
+        if (!still_at(path)) {
+            open_at(dir, path);
+        }
+        return fd_;
+    }
+    void close_file() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+        fd_ = -1;
+        path_.clear();
+    }
+
+private:
+    bool still_at(const std::string& path) const {
+        struct stat now {};
+        return fd_ >= 0 && path_ == path && stat(path.c_str(), &now) == 0 &&
+               now.st_dev == device_ && now.st_ino == inode_;
+    }
+    void open_at(const std::string& dir, const std::string& path) {
+        close_file();
+        if (!ensure_log_folder(dir)) {
+            return;
+        }
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
+        if (fd < 0) {
+            return;
+        }
+        struct stat opened {};
+        if (fstat(fd, &opened) != 0) {
+            close(fd);
+            return;
+        }
+        close_to_others(fd);
+        fd_ = fd;
+        path_ = path;
+        device_ = opened.st_dev;
+        inode_ = opened.st_ino;
+    }
+
+    int fd_ = -1;
+    std::string path_;  // what it was opened as
+    dev_t device_ = 0;  // and which file that was
+    ino_t inode_ = 0;
+};
+
+// Never destroyed: exit handlers may still log.
+DayFile& day_file() {
+    static DayFile* const file = new DayFile();
+    return *file;
+}
+
+enum class Written { kWhole, kNothing, kPart };
+
+// One write per line: with O_APPEND another process's lines cannot land inside it.
+Written write_line(int fd, const std::string& bytes) {
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = write(fd, data, left);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return left == bytes.size() ? Written::kNothing : Written::kPart;
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+    }
+    return Written::kWhole;
+}
+
 } // namespace
 
 std::string log_file_name() {
+    const std::tm now = local_now();
     std::lock_guard<std::mutex> lock(g_logMutex);
-    return format_local_time("%Y-%m-%d") + g_logSuffix + ".log";
+    return format_time(now, "%Y-%m-%d") + g_logSuffix + ".log";
 }
 
 void set_log_suffix(std::string_view suffix) {
@@ -95,7 +181,9 @@ void set_log_suffix(std::string_view suffix) {
 }
 
 int write_log(std::string_view message, std::string_view level) {
-    std::string line = format_local_time("%Y-%m-%d %H:%M:%S");
+    // One clock reading for the line's time and for the day's file it goes into.
+    const std::tm now = local_now();
+    std::string line = format_time(now, "%Y-%m-%d %H:%M:%S");
     line += ":  ";
     line += level;
     line += ' ';
@@ -105,31 +193,23 @@ int write_log(std::string_view message, std::string_view level) {
 
     const std::string dir = log_dir();
     std::lock_guard<std::mutex> lock(g_logMutex);
-    if (!ensure_log_folder(dir)) {
-        return 0;
-    }
-    const std::string path = dir + "/" + format_local_time("%Y-%m-%d") + g_logSuffix + ".log";
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
+    const std::string path = dir + "/" + format_time(now, "%Y-%m-%d") + g_logSuffix + ".log";
+    DayFile& file = day_file();
+    int fd = file.at(dir, path);
     if (fd < 0) {
         return 0;
     }
-    close_to_others(fd);
-    // One write per line: with O_APPEND another process's lines cannot land inside it.
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = write(fd, data, left);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
+    Written written = write_line(fd, bytes);
+    if (written == Written::kNothing) {
+        // The kept descriptor may have gone bad (its file system went away and came back):
+        // once more on a file opened afresh.
+        file.close_file();
+        fd = file.at(dir, path);
+        written = fd >= 0 ? write_line(fd, bytes) : Written::kNothing;
     }
-    ok = close(fd) == 0 && ok;
-    return ok ? 1 : 0;
+    if (written != Written::kWhole) {
+        file.close_file();
+        return 0;
+    }
+    return 1;
 }

@@ -19,8 +19,10 @@ constexpr const char* kLogCutMarker = " ...[line cut: ";
 // Appends "<local time>:  <level> <message>" and a line end to today's file in log_dir(),
 // creating the folder and the file on demand, both readable by owner and group only. Every
 // line break is written as CR LF. Lines from several threads never mix: one lock and one
-// append-mode write per line. Returns 1 when the line was written, 0 when a file error lost
-// it (callers ignore it).
+// append-mode write per line. The day's file stays open between lines; each line still goes
+// to the file at the day's path, so that a new day, a file moved or deleted and a folder
+// removed while the program runs are met by the next line. Returns 1 when the line was
+// written, 0 when a file error lost it (callers ignore it).
 int write_log(std::string_view message, std::string_view level);
 
 // The suffix of the daily file name: "_vemtora" (library and console, the default),

@@ -75,6 +75,14 @@ public:
             data_[count_++] = fill;
         }
     }
+    // Grows to n values whose contents are left unset, for a writer that fills them in and then
+    // cuts the buffer back to what it wrote.
+    void grow_unset(int n) {
+        reserve(n);
+        if (count_ < n) {
+            count_ = n;
+        }
+    }
     void clear() { count_ = 0; }
     // Empties the buffer and gives its memory back.
     void release() {

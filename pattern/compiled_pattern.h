@@ -42,7 +42,7 @@ private:
     int highest_group_ = 0;
     int named_group_count_ = 0;
     int group_table_count_ = 0;
-    Buffer<PatternElement*, 16> elements_;
+    Buffer<PatternElement*, 16> elements_;  // those that own memory (names), to destroy
     Buffer<GroupTableEntry, 4> group_table_;
     ElementArena arena_;  // where the elements live
     PatternElement* builtins_[kBuiltinCount] = {};

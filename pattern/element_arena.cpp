@@ -3,28 +3,20 @@
 #include <cstdlib>
 #include <new>
 
-void* ElementArena::allocate(size_t bytes) {
-    bytes = (bytes + kAlign - 1) / kAlign * kAlign;
-    if (!inline_used_) {
-        inline_used_ = true;
-        cursor_ = inline_;
-        end_ = inline_ + kInlineSize;
+void* ElementArena::allocate_slow(size_t bytes) {
+    const size_t size = bytes > kBlockSize ? bytes : kBlockSize;
+    void* block = std::malloc(size);
+    if (block == nullptr) {
+        throw std::bad_alloc();
     }
-    if (static_cast<size_t>(end_ - cursor_) < bytes) {
-        const size_t size = bytes > kBlockSize ? bytes : kBlockSize;
-        void* block = std::malloc(size);
-        if (block == nullptr) {
-            throw std::bad_alloc();
-        }
-        try {
-            blocks_.push_back(block);
-        } catch (...) {
-            std::free(block);
-            throw;
-        }
-        cursor_ = static_cast<unsigned char*>(block);
-        end_ = cursor_ + size;
+    try {
+        blocks_.push_back(block);
+    } catch (...) {
+        std::free(block);
+        throw;
     }
+    cursor_ = static_cast<unsigned char*>(block);
+    end_ = cursor_ + size;
     void* place = cursor_;
     cursor_ += bytes;
     return place;
@@ -35,7 +27,6 @@ void ElementArena::release() {
         std::free(blocks_[i]);
     }
     blocks_.release();
-    cursor_ = nullptr;
-    end_ = nullptr;
-    inline_used_ = false;
+    cursor_ = inline_;
+    end_ = inline_ + kInlineSize;
 }

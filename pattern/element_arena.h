@@ -9,24 +9,37 @@
 
 class ElementArena {
 public:
-    ElementArena() = default;
+    ElementArena() : cursor_(inline_), end_(inline_ + kInlineSize) {}
     ~ElementArena() { release(); }
     ElementArena(const ElementArena&) = delete;
     ElementArena& operator=(const ElementArena&) = delete;
 
     // Room for bytes, aligned for any element; throws std::bad_alloc when memory runs out.
-    void* allocate(size_t bytes);
-    // Gives back every block; the objects placed in them must have been destroyed.
+    void* allocate(size_t bytes) {
+        bytes = (bytes + kAlign - 1) / kAlign * kAlign;
+        if (static_cast<size_t>(end_ - cursor_) < bytes) {
+            return allocate_slow(bytes);
+        }
+        void* place = cursor_;
+        cursor_ += bytes;
+        return place;
+    }
+    // Gives back every block; the objects placed in them must need no destruction or have
+    // been destroyed.
     void release();
+    // Whether anything was placed since the last release.
+    bool in_use() const { return cursor_ != inline_ || !blocks_.empty(); }
 
 private:
+    // The block in use is full: a new one.
+    void* allocate_slow(size_t bytes);
+
     static constexpr size_t kAlign = alignof(std::max_align_t);
     static constexpr size_t kInlineSize = 2048;
     static constexpr size_t kBlockSize = 8192;
 
     Buffer<void*, 4> blocks_;
-    unsigned char* cursor_ = nullptr;
-    unsigned char* end_ = nullptr;
-    bool inline_used_ = false;
+    unsigned char* cursor_;  // the inline room first, then the last block
+    unsigned char* end_;
     alignas(std::max_align_t) unsigned char inline_[kInlineSize];
 };

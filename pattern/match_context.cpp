@@ -15,14 +15,3 @@ int MatchContext::capture_at_or_below(int group, int record) {
     charge(scanned / 16);
     return -1;
 }
-
-int MatchContext::latest_capture(int group) {
-    if (group < 0 || group >= capture_index.size()) {
-        return -1;
-    }
-    const int index = capture_index[group];
-    if (index < 0) {
-        return -1;
-    }
-    return capture_at_or_below(group, index);
-}

@@ -53,16 +53,31 @@ struct MatchContext {
     int capture_count() const { return captures.size() / kCaptureFields; }
     int* capture(int record) { return captures.data() + record * kCaptureFields; }
     void push_capture(int group, int begin, int end, int counter) {
-        captures.push_back(group);
-        captures.push_back(begin);
-        captures.push_back(end);
-        captures.push_back(counter);
+        const int at = captures.size();
+        captures.grow_unset(at + kCaptureFields);
+        int* record = captures.data() + at;
+        record[kCaptureGroup] = group;
+        record[kCaptureStart] = begin;
+        record[kCaptureEnd] = end;
+        record[kCaptureCounter] = counter;
     }
     void cut_captures(int records) { captures.truncate(records * kCaptureFields); }
     // The group's latest record: from the record its index names (the last one when the index
     // lies beyond the stack, which cuts leave behind) downward to the nearest record of the
     // group; -1 when there is none.
-    int latest_capture(int group);
+    int latest_capture(int group) {
+        if (group < 0 || group >= capture_index.size()) {
+            return -1;
+        }
+        const int index = capture_index[group];
+        if (index < 0) {
+            return -1;
+        }
+        if (index < capture_count() && capture(index)[kCaptureGroup] == group) {
+            return index;  // the usual case: the index names the record itself
+        }
+        return capture_at_or_below(group, index);
+    }
     // Nearest record of the group at or below record, -1 when none.
     int capture_at_or_below(int group, int record);
 };

@@ -13,6 +13,16 @@ struct ByteClass {
 
     bool has(int byte) const { return (bits[byte >> 6] >> (byte & 63)) & 1u; }
     void add(int byte) { bits[byte >> 6] |= std::uint64_t{1} << (byte & 63); }
+    // Every byte from first to last (unsigned), a word at a time.
+    void add_range(int first, int last) {
+        for (int w = first >> 6; w <= (last >> 6); ++w) {
+            const int lo = w * 64 > first ? 0 : first - w * 64;
+            const int hi = w * 64 + 63 < last ? 63 : last - w * 64;
+            const std::uint64_t up_to_hi =
+                hi == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (hi + 1)) - 1;
+            bits[w] |= up_to_hi & ~((std::uint64_t{1} << lo) - 1);
+        }
+    }
     void add_all(const ByteClass& other) {
         for (int w = 0; w < 4; ++w) {
             bits[w] |= other.bits[w];
@@ -29,8 +39,22 @@ struct ByteClass {
 
 class PatternElement;
 
-// A list of elements inside an element (sequence parts, alternatives, set members).
+// A list of elements as the parser collects them (sequence parts, alternatives).
 using ElementList = Buffer<const PatternElement*, 4>;
+
+// A list that an element holds. Its entries live in the compiled rule's arena, like the
+// elements themselves.
+template <typename T>
+struct ArenaList {
+    const T* items = nullptr;
+    int count = 0;
+
+    int size() const { return count; }
+    bool empty() const { return count == 0; }
+    const T& operator[](int i) const { return items[i]; }
+    const T* data() const { return items; }
+};
+using ElementSpan = ArenaList<const PatternElement*>;
 
 class PatternElement {
 public:
@@ -47,6 +71,10 @@ public:
     // the context as it was before the first match.
     virtual int match_next(MatchContext& context) const = 0;
     virtual ~PatternElement() = default;
+
+    // Whether the element holds memory of its own (a name) and must be destroyed with the
+    // compiled rule; the others are given back with the arena as they stand.
+    static constexpr bool kOwnsMemory = false;
 
     // Non-null when the element matches exactly one byte out of a fixed set and keeps no
     // state, so that repeats of it can run as plain byte loops.

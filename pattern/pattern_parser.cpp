@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 
 #include "pattern/elements/alternation_element.h"
 #include "pattern/elements/atomic_element.h"
@@ -61,6 +62,52 @@ int flag_of_letter(int c) {
     }
 }
 
+// The bytes of each built-in class, worked out once for every pattern: "\s" reading backwards
+// also holds form feed and vertical tab.
+struct BuiltinBytes {
+    ByteClass bytes[2][kClassKinds];
+
+    BuiltinBytes() {
+        for (int backwards = 0; backwards < 2; ++backwards) {
+            ByteClass* b = bytes[backwards];
+            b[kAnyByte] = ByteClass::every_byte();
+            b[kAnyButLineFeed] = except(single('\n'));
+            b[kWord].add_range('A', 'Z');
+            b[kWord].add_range('a', 'z');
+            b[kWord].add_range('0', '9');
+            b[kWord].add('_');
+            b[kNotWord] = except(b[kWord]);
+            for (int c : {' ', '\t', '\r', '\n'}) {
+                b[kSpace].add(c);
+            }
+            if (backwards) {
+                b[kSpace].add('\f');
+                b[kSpace].add('\v');
+            }
+            b[kNotSpace] = except(b[kSpace]);
+            b[kDigit].add_range('0', '9');
+            b[kNotDigit] = except(b[kDigit]);
+        }
+    }
+    static ByteClass single(int c) {
+        ByteClass one;
+        one.add(c);
+        return one;
+    }
+    static ByteClass except(const ByteClass& members) {
+        ByteClass rest;
+        for (int w = 0; w < 4; ++w) {
+            rest.bits[w] = ~members.bits[w];
+        }
+        return rest;
+    }
+};
+
+const ByteClass& builtin_bytes(bool backwards, int kind) {
+    static const BuiltinBytes table;
+    return table.bytes[backwards ? 1 : 0][kind];
+}
+
 } // namespace
 
 int small_number(const std::string& text) {
@@ -82,11 +129,10 @@ int small_number(const std::string& text) {
 }
 
 PatternParser::PatternParser(CompiledPattern& pattern, PatternText text, int flags)
-    : pattern_(pattern), text_(text), flags_(flags),
-      tokeniser_(text, (flags & kRegexExtended) != 0) {}
+    : pattern_(pattern), text_(text), flags_(flags) {}
 
 void PatternParser::run() {
-    start_reading();
+    start_reading(text_);
     // Reading stops at the end or at a ")" that closes nothing; the rest is ignored.
     pattern_.top_ = alternation(flags_);
     resolve();
@@ -94,26 +140,10 @@ void PatternParser::run() {
 
 // Tokens -------------------------------------------------------------------------------------
 
-void PatternParser::start_reading() {
-    prev_ = Token();
-    cur_ = tokeniser_.read();
-    next_ = tokeniser_.read();
-    after_ = tokeniser_.read();
-}
-
-void PatternParser::advance() {
-    prev_ = cur_;
-    cur_ = next_;
-    next_ = after_;
-    after_ = tokeniser_.read();
-}
-
-void PatternParser::restore(const Snapshot& s) {
-    tokeniser_ = s.tokeniser;
-    prev_ = s.prev;
-    cur_ = s.cur;
-    next_ = s.next;
-    after_ = s.after;
+void PatternParser::start_reading(PatternText text) {
+    tokens_.clear();
+    Tokeniser(text, (flags_ & kRegexExtended) != 0).read_all(tokens_);
+    restore(0);
 }
 
 void PatternParser::enter_nesting() {
@@ -161,39 +191,7 @@ const PatternElement* PatternParser::builtin(int index) {
         return slot;
     }
     const bool backwards = index > kClassKinds;
-    const int kind = (index - 1) % kClassKinds;
-    const bool positive = kind == kWord || kind == kSpace || kind == kDigit;
-    CharSetElement* set = make<CharSetElement>(backwards, positive);
-    switch (kind) {
-    case kAnyByte:
-        break;
-    case kAnyButLineFeed:
-        set->add_single('\n');
-        break;
-    case kWord:
-    case kNotWord:
-        set->add_range('A', 'Z');
-        set->add_range('a', 'z');
-        set->add_range('0', '9');
-        set->add_single('_');
-        break;
-    case kSpace:
-    case kNotSpace:
-        set->add_single(' ');
-        set->add_single('\t');
-        set->add_single('\r');
-        set->add_single('\n');
-        if (backwards) {
-            set->add_single('\f');
-            set->add_single('\v');
-        }
-        break;
-    default:
-        set->add_range('0', '9');
-        break;
-    }
-    set->seal();
-    slot = set;
+    slot = make<CharSetElement>(backwards, builtin_bytes(backwards, (index - 1) % kClassKinds));
     return slot;
 }
 
@@ -226,7 +224,7 @@ const PatternElement* PatternParser::alternation(int flags) {
     if (alternatives.size() == 1) {
         return alternatives[0];
     }
-    return make<AlternationElement>(std::move(alternatives));
+    return make<AlternationElement>(in_arena(alternatives));
 }
 
 const PatternElement* PatternParser::sequence(int& flags) {
@@ -240,7 +238,7 @@ const PatternElement* PatternParser::sequence(int& flags) {
     if (pieces.size() == 1) {
         return pieces[0];
     }
-    return make<SequenceElement>(std::move(pieces), (flags & kRegexRightToLeft) != 0);
+    return make<SequenceElement>(in_arena(pieces), (flags & kRegexRightToLeft) != 0);
 }
 
 const PatternElement* PatternParser::piece(int& flags) {
@@ -306,40 +304,40 @@ const PatternElement* PatternParser::repeat(const PatternElement* atom, int mini
 
 const PatternElement* PatternParser::counted(const PatternElement* atom) {
     advance();  // "{"
-    std::string text;
-    while (!cur_.is('}') && !cur_.is_end()) {
-        text += static_cast<char>(cur_.ch);
-        advance();
+    // The count's characters are the tokens up to the "}", read where they stand.
+    const int first = at_;
+    int end = first;
+    while (!tokens_[end].is('}') && !tokens_[end].is_end()) {
+        ++end;
     }
-    if (cur_.is('}')) {
-        advance();
-    }
-    const size_t n = text.size();
-    size_t i = 0;
+    restore(tokens_[end].is('}') ? end + 1 : end);
+    const Token* const text = tokens_.data() + first;
+    const int n = end - first;
+    int i = 0;
     auto skip_blanks = [&] {
-        while (i < n && is_blank(text[i])) {
+        while (i < n && is_blank(text[i].ch)) {
             ++i;
         }
     };
     auto read_number = [&] {
         int value = 0;
-        for (int digits = 0; digits < 3 && i < n && is_digit(text[i]); ++digits, ++i) {
-            value = value * 10 + (text[i] - '0');
+        for (int digits = 0; digits < 3 && i < n && is_digit(text[i].ch); ++digits, ++i) {
+            value = value * 10 + (text[i].ch - '0');
         }
         return value;
     };
     skip_blanks();
-    if (i >= n || !is_digit(text[i])) {
+    if (i >= n || !is_digit(text[i].ch)) {
         return empty();  // no count: the atom is dropped
     }
     const int minimum = read_number();
     int maximum = minimum;
-    if (!(i < n && is_digit(text[i]))) {  // a fourth digit ends the reading
+    if (!(i < n && is_digit(text[i].ch))) {  // a fourth digit ends the reading
         skip_blanks();
-        if (i < n && text[i] == ',') {
+        if (i < n && text[i].ch == ',') {
             ++i;
             skip_blanks();
-            maximum = i < n && is_digit(text[i]) ? read_number() : INT_MAX;
+            maximum = i < n && is_digit(text[i].ch) ? read_number() : INT_MAX;
         }
     }
     if (maximum < minimum) {
@@ -359,15 +357,20 @@ const PatternElement* PatternParser::counted(const PatternElement* atom) {
 
 const PatternElement* PatternParser::literal_run(int flags) {
     // A quantifier always applies to one character: the run stops before a byte that has one.
-    LiteralElement::Bytes bytes;
-    bytes.push_back(cur_.ch);
-    advance();
-    while (!cur_.special && !is_quantifier(next_)) {
-        bytes.push_back(cur_.ch);
-        advance();
+    const int first = at_;
+    int end = first + 1;
+    while (!tokens_[end].special && !is_quantifier(tokens_[end + 1])) {
+        ++end;
     }
-    return make<LiteralElement>(std::move(bytes), (flags & kRegexRightToLeft) != 0,
-                                (flags & kRegexIgnoreCase) != 0);
+    const int count = end - first;
+    unsigned char* bytes =
+        static_cast<unsigned char*>(pattern_.arena_.allocate(static_cast<size_t>(count)));
+    for (int i = 0; i < count; ++i) {
+        bytes[i] = tokens_[first + i].ch;
+    }
+    restore(end);
+    return make<LiteralElement>(LiteralElement::Bytes{bytes, count},
+                                (flags & kRegexRightToLeft) != 0, (flags & kRegexIgnoreCase) != 0);
 }
 
 const PatternElement* PatternParser::anchor(int flags) {
@@ -436,7 +439,7 @@ const PatternElement* PatternParser::bracket_or_class_name(int flags) {
 }
 
 const PatternElement* PatternParser::class_name(int flags) {
-    const Snapshot start = snapshot();
+    const int start = at_;
     advance();  // "["
     advance();  // ":"
     bool negated = false;
@@ -468,25 +471,25 @@ const PatternElement* PatternParser::bracket(int flags) {
         positive = false;
         advance();
     }
-    CharSetElement* set = make<CharSetElement>((flags & kRegexRightToLeft) != 0, positive);
+    CharSetBuilder set(positive);
     while (!cur_.is(']') && !cur_.is_end()) {
         if (cur_.special && cur_.ch != 0 && std::strchr("dDsSwW", cur_.ch) != nullptr) {
-            set->add_member(builtin_class(cur_.ch, flags));
+            set.add_member(builtin_class(cur_.ch, flags));
             advance();
         } else if (cur_.is('[') && next_.is(':')) {
             const PatternElement* member = class_name(flags);
             if (member == nullptr) {
                 member = bracket(flags);
             }
-            set->add_member(member);
+            set.add_member(member);
         } else if (next_.is('-') && !after_.special) {
-            set->add_range(cur_.ch, after_.ch);
+            set.add_range(cur_.ch, after_.ch);
             advance();
             advance();
             advance();
         } else {
             // Also "-" that forms no range and escapes without a meaning here, such as "\B".
-            set->add_single(cur_.ch);
+            set.add_single(cur_.ch);
             advance();
         }
     }
@@ -494,11 +497,10 @@ const PatternElement* PatternParser::bracket(int flags) {
         advance();
     }
     if (flags & kRegexIgnoreCase) {
-        set->fold_case();
+        set.fold_case();
     }
-    set->seal();
     leave_nesting();
-    return set;
+    return make<CharSetElement>((flags & kRegexRightToLeft) != 0, set.bytes());
 }
 
 // Groups -------------------------------------------------------------------------------------
@@ -562,7 +564,7 @@ const PatternElement* PatternParser::wrap_group(const PatternElement* content, i
     parts.push_back(last);
     *open = backwards ? last : first;
     *close = backwards ? first : last;
-    return make<SequenceElement>(std::move(parts), backwards);
+    return make<SequenceElement>(in_arena(parts), backwards);
 }
 
 const PatternElement* PatternParser::capturing_group(int flags) {
@@ -643,15 +645,16 @@ const PatternElement* PatternParser::conditional(int flags) {
 }
 
 const PatternElement* PatternParser::sub_pattern(PatternText text, int flags) {
-    const Snapshot saved = snapshot();
+    TokenList saved_tokens = std::move(tokens_);
+    const int saved_at = at_;
     const PatternText saved_text = text_;
-    tokeniser_ = Tokeniser(text, (flags_ & kRegexExtended) != 0);
     text_ = text;
-    start_reading();
+    start_reading(text);
     enter_nesting();
     const PatternElement* element = alternation(flags);
     leave_nesting();
-    restore(saved);
+    tokens_ = std::move(saved_tokens);
+    restore(saved_at);
     text_ = saved_text;
     return element;
 }
@@ -687,7 +690,7 @@ const PatternElement* PatternParser::recursion_by_r() {
 }
 
 const PatternElement* PatternParser::recursion_by_number_or_flags(int& flags) {
-    const Snapshot start = snapshot();
+    const int start = at_;
     while (!cur_.special && is_blank(cur_.ch)) {
         advance();
     }
@@ -768,21 +771,42 @@ void PatternParser::resolve() {
     auto& table = pattern_.group_table_;
     table.grow_filled(1, GroupTableEntry{-1, nullptr});
     table[0] = GroupTableEntry{0, pattern_.top_};
-    number_named_groups();
+    if (!named_groups_.empty()) {
+        number_named_groups();
+    }
 
     int highest = 0;
-    std::unordered_map<int, const PatternElement*> first_of_number;
-    for (int i = table.size() - 1; i >= 1; --i) {
+    for (int i = 1; i < table.size(); ++i) {
         if (table[i].number > highest) {
             highest = table[i].number;
-        }
-        if (table[i].number >= 0) {
-            first_of_number[table[i].number] = table[i].element;
         }
     }
     pattern_.highest_group_ = highest;
     pattern_.group_table_count_ = table.size();
+    if (!recursions_.empty()) {
+        resolve_recursions();
+    }
+    for (BackReferenceElement* reference : named_references_) {
+        reference->set_number(number_for_name(reference->name()));
+    }
+    for (ConditionalElement* condition : named_conditions_) {
+        const int number = number_for_name(condition->name());
+        if (number >= 0) {
+            condition->set_group(number);
+        }
+    }
+}
 
+void PatternParser::resolve_recursions() {
+    const auto& table = pattern_.group_table_;
+    // Per group number the first group-table entry of that number, from entry 1.
+    std::vector<const PatternElement*> first_of_number(
+        static_cast<size_t>(pattern_.highest_group_) + 1, nullptr);
+    for (int i = table.size() - 1; i >= 1; --i) {
+        if (table[i].number >= 0) {
+            first_of_number[static_cast<size_t>(table[i].number)] = table[i].element;
+        }
+    }
     for (RecursionElement* recursion : recursions_) {
         if (recursion->number() == -3) {
             const int number = number_for_name(recursion->name());
@@ -795,18 +819,9 @@ void PatternParser::resolve() {
             recursion->set_target(pattern_.top_);
             continue;
         }
-        const auto found = first_of_number.find(recursion->number());
-        if (found != first_of_number.end()) {
-            recursion->set_target(found->second);
-        }
-    }
-    for (BackReferenceElement* reference : named_references_) {
-        reference->set_number(number_for_name(reference->name()));
-    }
-    for (ConditionalElement* condition : named_conditions_) {
-        const int number = number_for_name(condition->name());
-        if (number >= 0) {
-            condition->set_group(number);
+        const int number = recursion->number();
+        if (number <= pattern_.highest_group_ && first_of_number[static_cast<size_t>(number)]) {
+            recursion->set_target(first_of_number[static_cast<size_t>(number)]);
         }
     }
 }

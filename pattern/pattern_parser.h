@@ -3,14 +3,16 @@
 // window (previous, current, next and the one after). Every byte sequence yields a tree; names
 // used before or after their group are resolved once the whole pattern is read.
 
+#include <cstring>
 #include <new>
 #include <string>
-#include <unordered_map>
+#include <map>
 #include <utility>
 #include <vector>
 
 #include "pattern/buffer.h"
 #include "pattern/compiled_pattern.h"
+#include "pattern/pattern_element.h"
 #include "pattern/pattern_text.h"
 #include "pattern/tokeniser.h"
 
@@ -40,29 +42,51 @@ private:
         const PatternElement* sequence;
         int number;
     };
-    // What a return to an earlier token needs.
-    struct Snapshot {
-        Tokeniser tokeniser;
-        Token prev, cur, next, after;
-    };
 
-    // A new element, owned by the pattern through its element list.
+    // A new element in the compiled rule's arena; one that owns memory is also listed, so
+    // that the rule destroys it.
     template <typename E, typename... Args>
     E* make(Args&&... args) {
-        pattern_.elements_.push_back(nullptr);  // room first, so that nothing can leak
-        E* element = new (pattern_.arena_.allocate(sizeof(E))) E(std::forward<Args>(args)...);
-        pattern_.elements_.back() = element;
-        return element;
+        void* place = pattern_.arena_.allocate(sizeof(E));
+        if constexpr (E::kOwnsMemory) {
+            pattern_.elements_.push_back(nullptr);  // room first, so that nothing can leak
+            E* element = new (place) E(std::forward<Args>(args)...);
+            pattern_.elements_.back() = element;
+            return element;
+        } else {
+            return new (place) E(std::forward<Args>(args)...);
+        }
     }
+    // A copy of count entries in the arena, for an element to hold.
+    template <typename T>
+    ArenaList<T> in_arena(const T* entries, int count) {
+        T* copy = static_cast<T*>(pattern_.arena_.allocate(sizeof(T) * static_cast<size_t>(count)));
+        std::memcpy(static_cast<void*>(copy), entries, sizeof(T) * static_cast<size_t>(count));
+        return ArenaList<T>{copy, count};
+    }
+    ElementSpan in_arena(const ElementList& list) { return in_arena(list.data(), list.size()); }
     const PatternElement* builtin(int index);
     const PatternElement* empty() { return builtin(0); }
     // The shared class for ".", "\w", "\W", "\s", "\S", "\d", "\D" (by its letter).
     const PatternElement* builtin_class(unsigned char letter, int flags);
 
-    void advance();
-    void start_reading();
-    Snapshot snapshot() const { return Snapshot{tokeniser_, prev_, cur_, next_, after_}; }
-    void restore(const Snapshot& s);
+    // The window: the current token, the next and the one after.
+    void advance() {
+        ++at_;
+        load_window();
+    }
+    void load_window() {
+        cur_ = tokens_[at_];
+        next_ = tokens_[at_ + 1];
+        after_ = tokens_[at_ + 2];
+    }
+    // Cuts text into the token list and reads from its first token.
+    void start_reading(PatternText text);
+    // Returns to an earlier token, by its index.
+    void restore(int at) {
+        at_ = at;
+        load_window();
+    }
     void enter_nesting();
     void leave_nesting() { --depth_; }
     // Consumes a special ")" (nothing when the pattern has ended).
@@ -104,21 +128,23 @@ private:
     RecursionElement* recursion_to(int number, std::string name);
 
     void resolve();
+    void resolve_recursions();
     void number_named_groups();
     int number_for_name(const std::string& name) const;
 
     CompiledPattern& pattern_;
     PatternText text_;
     int flags_;
-    Tokeniser tokeniser_;
-    Token prev_, cur_, next_, after_;
+    TokenList tokens_;
+    int at_ = 0;
+    Token cur_, next_, after_;
     int depth_ = 0;
 
     std::vector<NamedGroup> named_groups_;
     std::vector<RecursionElement*> recursions_;
     std::vector<BackReferenceElement*> named_references_;
     std::vector<ConditionalElement*> named_conditions_;
-    std::unordered_map<std::string, int> name_numbers_;  // lower-cased name, first number
+    std::map<std::string, int> name_numbers_;  // lower-cased name, first number
 };
 
 // "up to three digits with optional blanks around them": the number, or -1.

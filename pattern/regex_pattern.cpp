@@ -1,6 +1,9 @@
 #include "pattern/pattern.h"
 
+#include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "pattern/compiled_pattern.h"
 
@@ -60,14 +63,79 @@ void MatchResult::clear() {
     size_ = 0;
 }
 
+namespace {
+
+// The cashier dialog makes a pattern object for every rule it tries on a scanned code. The
+// compiled rules of destroyed pattern objects are kept, emptied, for the next ones, so that
+// a scan allocates none. The spares are process-wide under a lock, not thread_local: a
+// thread_local object with a destructor keeps the shared library from unloading.
+class SpareCompiledPatterns {
+public:
+    ~SpareCompiledPatterns() {
+        for (CompiledPattern* spare : spares_) {
+            delete spare;
+        }
+    }
+    std::unique_ptr<CompiledPattern> take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (spares_.empty()) {
+            return nullptr;
+        }
+        std::unique_ptr<CompiledPattern> spare(spares_.back());
+        spares_.pop_back();
+        return spare;
+    }
+    // Keeps the rule when there is room (and the list can grow without throwing).
+    void give_back(std::unique_ptr<CompiledPattern> compiled) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (spares_.size() < kKept) {
+            compiled->reset();
+            spares_.push_back(compiled.release());
+        }
+    }
+
+private:
+    static constexpr size_t kKept = 4; // as many as threads scan at once
+    std::mutex mutex_;
+    std::vector<CompiledPattern*> spares_ = [] {
+        std::vector<CompiledPattern*> v;
+        v.reserve(kKept);
+        return v;
+    }();
+};
+
+SpareCompiledPatterns& spare_compiled() {
+    static SpareCompiledPatterns spares;
+    return spares;
+}
+
+std::unique_ptr<CompiledPattern> take_compiled() {
+    if (std::unique_ptr<CompiledPattern> spare = spare_compiled().take()) {
+        return spare;
+    }
+    // Not make_unique: that would fill the arena's room with zeros first.
+    return std::unique_ptr<CompiledPattern>(new CompiledPattern);
+}
+
+void give_back_compiled(std::unique_ptr<CompiledPattern> compiled) {
+    spare_compiled().give_back(std::move(compiled));
+}
+
+} // namespace
+
 RegexPattern::RegexPattern() = default;
-RegexPattern::~RegexPattern() = default;
+
+RegexPattern::~RegexPattern() {
+    if (compiled_) {
+        give_back_compiled(std::move(compiled_));
+    }
+}
 
 void RegexPattern::compile(const char* text, int length, int flags) {
     compile_status_ = kPatternOk;
     try {
         if (!compiled_) {
-            compiled_ = std::make_unique<CompiledPattern>();
+            compiled_ = take_compiled();
         }
     } catch (const std::bad_alloc&) {
         compile_status_ = kPatternOutOfMemory;
@@ -112,6 +180,15 @@ CompiledPattern::~CompiledPattern() {
 }
 
 void CompiledPattern::reset() {
+    if (!arena_.in_use()) {
+        // Nothing was made since the last reset (a pattern object's compile after the spare
+        // was emptied): only the numbers are set back.
+        top_ = nullptr;
+        highest_group_ = 0;
+        compile_status_ = kPatternOk;
+        return;
+    }
+    // Only the elements that own memory are listed; the others hold nothing but the arena.
     for (int i = 0; i < elements_.size(); ++i) {
         if (elements_[i] != nullptr) {  // null when memory ran out while it was made
             elements_[i]->~PatternElement();  // the arena holds their memory

@@ -23,24 +23,98 @@ bool is_special_outside(int c) {
     }
 }
 
-} // namespace
+// How a byte reads outside quoting and the extended flag, for the bytes that need no look
+// around (most of a code rule): four bits for outside brackets, four for inside.
+enum ByteRead : unsigned char {
+    kSpecial = 1,     // its token is special
+    kFullRules = 2,   // needs the full rules ("\", ":", "^" and "[" inside brackets, ...)
+    kDepthStep = 4,   // "[" opens a bracket outside, "]" closes one inside
+    kMayComment = 8,  // "(" opens a comment when "?#" follows
+};
+constexpr int kInsideShift = 4;
 
-Token Tokeniser::read() {
-    Token token;
-    while (!step(token)) {
+struct ByteReads {
+    unsigned char read[256];
+    constexpr ByteReads() : read() {
+        for (const char* c = "$)*+.?{|}"; *c != 0; ++c) {
+            set(*c, kSpecial, 0);
+        }
+        set('(', kSpecial | kMayComment, kMayComment);
+        set('-', 0, kSpecial);
+        set('[', kSpecial | kDepthStep, kFullRules);  // inside: may open a class name
+        set(']', 0, kSpecial | kDepthStep);
+        set('^', kSpecial, kFullRules);  // inside: depends on the tokens before it
+        set(':', kFullRules, kFullRules);
+        set('\\', kFullRules, kFullRules);
     }
-    before_last_ = last_;
-    last_ = token;
-    return token;
+    constexpr void set(char c, int outside, int inside) {
+        read[static_cast<unsigned char>(c)] =
+            static_cast<unsigned char>(outside | (inside << kInsideShift));
+    }
+};
+constexpr ByteReads kByteReads;
+
+// "\d", "\D", "\s", "\S", "\w", "\W": a special token of that letter, inside brackets too.
+bool is_class_letter(int c) {
+    return c == 'd' || c == 'D' || c == 's' || c == 'S' || c == 'w' || c == 'W';
 }
 
-bool Tokeniser::make(Token& token, unsigned char ch, bool special, int length) {
-    token.ch = ch;
-    token.special = special;
-    token.pos = pos_;
-    token.length = length;
-    pos_ += length;
-    return true;
+} // namespace
+
+void Tokeniser::read_common() {
+    // The common bytes of a code rule, read in a tight loop; the rest by the full rules.
+    const unsigned char* const data = text_.data;
+    const int length = text_.length;
+    Token* out = out_;
+    int pos = pos_;
+    int depth = depth_;
+    for (; pos < length; ++pos) {
+        const unsigned char c = data[pos];
+        const int inside = depth > 0 ? 1 : 0;
+        const int read = kByteReads.read[c] >> (inside * kInsideShift);
+        if (read & (kFullRules | kMayComment)) {
+            if (c == '\\' && pos + 1 < length && is_class_letter(data[pos + 1])) {
+                *out++ = Token{data[pos + 1], true, pos};
+                ++pos;
+                continue;
+            }
+            const bool comment = pos + 2 < length && data[pos + 1] == '?' && data[pos + 2] == '#';
+            if ((read & kFullRules) || comment) {
+                break;
+            }
+        }
+        if (read & kDepthStep) {
+            depth += inside ? -1 : 1;
+        }
+        *out++ = Token{c, (read & kSpecial) != 0, pos};
+    }
+    out_ = out;
+    pos_ = pos;
+    depth_ = depth;
+}
+
+void Tokeniser::read_all(TokenList& tokens) {
+    // At most one token a byte, then the end tokens.
+    const int base = tokens.size();
+    tokens.grow_unset(base + text_.length + 3);
+    first_ = tokens.data() + base;
+    out_ = first_;
+    for (;;) {
+        if (!extended_ && !quoting_) {
+            read_common();
+        }
+        Token token;
+        if (!step(token)) {
+            continue;
+        }
+        *out_++ = token;
+        if (token.is_end()) {
+            *out_++ = token;
+            *out_++ = token;
+            tokens.truncate(static_cast<int>(out_ - tokens.data()));
+            return;
+        }
+    }
 }
 
 int Tokeniser::hex_value(int from, int max_digits, int& digits) const {
@@ -55,7 +129,7 @@ int Tokeniser::hex_value(int from, int max_digits, int& digits) const {
 
 bool Tokeniser::step(Token& token) {
     if (pos_ >= text_.length) {
-        token = Token{0, true, text_.length, 0};
+        token = Token{0, true, text_.length};
         return true;
     }
     const int c = byte(pos_);
@@ -108,7 +182,7 @@ bool Tokeniser::step(Token& token) {
     case '-':
         return make(token, ch, inside, 1);
     case ':':
-        return make(token, ch, last_.is('['), 1);
+        return make(token, ch, last(1).is('['), 1);
     case '[':
         if (!inside || byte(pos_ + 1) == ':') {
             ++depth_;
@@ -125,7 +199,7 @@ bool Tokeniser::step(Token& token) {
         if (!inside) {
             return make(token, ch, true, 1);
         }
-        return make(token, ch, last_.is('[') || (last_.is(':') && before_last_.is('[')), 1);
+        return make(token, ch, last(1).is('[') || (last(1).is(':') && last(2).is('[')), 1);
     case '\\':
         return escape(token);
     default:

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -10,8 +13,8 @@ namespace {
 constexpr char kGbkDefaultChar = '?';
 constexpr const char* kUtf8Replacement = "\xEF\xBF\xBD";
 
-// One conversion descriptor per call: iconv_t carries shift state and must not be shared
-// between threads, and the sign-in worker converts while the UI thread does.
+// A conversion descriptor. iconv_t carries shift state and must not be shared between
+// threads (the sign-in worker converts while the UI thread does): see ConverterPool.
 class Iconv {
 public:
     Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -24,6 +27,13 @@ public:
     Iconv& operator=(const Iconv&) = delete;
 
     bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Back to the initial state, so that a text never depends on the one before it.
+    void restart() {
+        if (ok()) {
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
 
     // Converts as much as it can; returns errno of the stop (0 when all input was taken).
     int convert(const char*& in, size_t& in_left, std::string& out) {
@@ -44,6 +54,63 @@ public:
 
 private:
     iconv_t cd_;
+};
+
+// Converters opened once and lent out: opening one costs more than converting a reply's
+// member, and every reply converts dozens. The pool is process-wide, not thread_local: a
+// thread_local object with a destructor keeps the shared library from unloading (the C
+// library holds it loaded while any thread could still run that destructor), and at exit it
+// goes before the handlers that still convert.
+enum Direction { kGbkToUtf8, kUtf8ToGbk };
+
+class ConverterPool {
+public:
+    std::unique_ptr<Iconv> take(Direction direction) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto& spares = spares_[direction];
+            if (!spares.empty()) {
+                std::unique_ptr<Iconv> cd = std::move(spares.back());
+                spares.pop_back();
+                cd->restart();
+                return cd;
+            }
+        }
+        return direction == kGbkToUtf8 ? std::make_unique<Iconv>("UTF-8", "GBK")
+                                       : std::make_unique<Iconv>("GBK", "UTF-8");
+    }
+    void give_back(Direction direction, std::unique_ptr<Iconv> cd) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto& spares = spares_[direction];
+        if (cd->ok() && spares.size() < kKept) {
+            spares.push_back(std::move(cd));
+        }
+    }
+
+private:
+    static constexpr size_t kKept = 4; // as many as threads convert at once
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Iconv>> spares_[2];
+};
+
+ConverterPool& converter_pool() {
+    static ConverterPool pool;
+    return pool;
+}
+
+// One converter for the length of one text; back to the pool afterwards.
+class LentConverter {
+public:
+    explicit LentConverter(Direction direction)
+        : direction_(direction), cd_(converter_pool().take(direction)) {}
+    ~LentConverter() { converter_pool().give_back(direction_, std::move(cd_)); }
+    LentConverter(const LentConverter&) = delete;
+    LentConverter& operator=(const LentConverter&) = delete;
+    Iconv& operator*() { return *cd_; }
+
+private:
+    Direction direction_;
+    std::unique_ptr<Iconv> cd_;
 };
 
 bool is_gbk_lead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
@@ -111,7 +178,8 @@ std::string gbk_to_utf8_text(std::string_view gbk) {
     }
     std::string out;
     out.reserve(gbk.size() * 3 / 2 + 1);
-    Iconv cd("UTF-8", "GBK");
+    LentConverter lent(kGbkToUtf8);
+    Iconv& cd = *lent;
     const char* in = gbk.data();
     size_t left = gbk.size();
     while (left > 0) {
@@ -135,7 +203,8 @@ std::string utf8_to_gbk_text(std::string_view utf8) {
     }
     std::string out;
     out.reserve(utf8.size());
-    Iconv cd("GBK", "UTF-8");
+    LentConverter lent(kUtf8ToGbk);
+    Iconv& cd = *lent;
     const char* in = utf8.data();
     size_t left = utf8.size();
     while (left > 0) {

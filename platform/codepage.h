@@ -1,7 +1,8 @@
 #pragma once
 // The one code-page interface: the local code page (GBK, code page 936) and UTF-8, through
 // iconv. Nothing fails: what cannot be converted becomes a replacement, and the walk goes on.
-// No shared state, so every function is safe on any thread.
+// Nothing is shared between threads (each keeps its own converters), so every function is safe
+// on any thread.
 
 #include <string>
 #include <string_view>

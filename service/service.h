@@ -7,10 +7,9 @@
 //   answer_delivery.h    the answers to the host when a box or dialog goes, or a flow ends
 //   host_answer_json.h   the JSON answers and the payment result file
 //   fen_format.h         fen to yuan text
-//   softpos_interface.h  the service object g_softposInterface: the pay flow, the run step,
-//                        the server operations the dialogs call
+//   cashier_windows.h    the library's windows as the service sees them
 //   pay_order.h          the order of the running operation, g_payOrder
-//   cashier_windows.h    the windows as the service sees them, installed by the dialogs
+//   softpos_interface.h  the service object g_softposInterface
 
 #include "service/answer_delivery.h"
 #include "service/cashier_windows.h"

@@ -1,7 +1,7 @@
 // One pay request's envelope as the client builds and checks it, without the network:
 // encrypt the password and the order lines, sign string and MAC, styled write, parse the
 // reply, check its MAC, store it; beside the bare OpenSSL and jsoncpp calls it is made of.
-// The ratio of the two is what the envelope costs over its parts (target: at most 2).
+// The ratio of the two is what the envelope costs over its parts (target: at most 1.15).
 
 #include <benchmark/benchmark.h>
 

@@ -1,95 +1,133 @@
-// The pattern matcher against PCRE2 (interpreter and JIT) and std::regex on realistic code
-// rules, and how fast the caps stop hostile rules.
+// The pattern matcher against PCRE2 (interpreter with its match data made once or for every
+// try, JIT) and std::regex on the code corpus, and how fast the caps stop hostile rules.
+// Before it times anything it checks that every engine gives the same verdict for every rule
+// and code, and that the walk chooses the rule the corpus names; it fails when not.
 //
-//   build/normal/bin/pattern_bench --benchmark_counters_tabular=true
+//   build/normal/bin/pattern_bench --benchmark_repetitions=9
+//       --benchmark_enable_random_interleaving=true --benchmark_out=run.json
+//   python3 benchmarks/pattern/ratios.py run.json
+//
+// Families (engines side by side in each):
+//   Walk/CompileAndMatch/<engine>  the cashier dialog's scan: for each code, rule by rule,
+//                                  compile and match until one matches (first match wins)
+//   Walk/Match/<engine>            the same walk over rules compiled beforehand
+//   Rule/<nn>/<engine>             match alone: one compiled rule against every code
+//   RuleHits/<nn>/<engine>         match alone: one compiled rule against the codes it matches
+//   Hostile/<n>                    rules that need a cap, compile and match
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "code_corpus.h"
 #include "pattern/match_driver.h"
 #include "pattern/pattern.h"
 
 namespace {
 
-// Code rules of the kind a gateway sends: fixed prefixes, digit classes, counted repeats,
-// alternations; in the order of a sign-in reply's gateway list.
-const char* const kRules[] = {
-    "^1[0-5]\\d{16}$",                // wallet A: 18 digits, 10 to 15
-    "^(2[5-9]|30)\\d{14,22}$",        // wallet B: 16 to 24 digits, 25 to 30
-    "^62\\d{17}$",                    // bank QR code
-    "^(10|11|12|13|14|15)\\d{16}$",   // wallet A, older rule
-    "^18\\d{16}$",                    // wallet C
-    "^91\\d{16}$",                    // wallet D
-    "^0[1-3]\\d{17}$",                // digital currency wallet
-    "^78\\d{14}$",                    // prepaid card, paid with a password
-    "^79\\d{16}$",                    // membership card
-    "^M\\d{10}$",                     // store membership
-    "^[A-Z]{3}\\d{9}$",               // insurance card
-    "^(GC|GIFT)[0-9A-F]{12}$",        // gift card
-    "^(\\d{4}[ -]?){3}\\d{4}$",       // card number typed with separators
-    "^(4|5[1-5]|62)\\d{14,17}$",      // bank card
-    "^\\d{16,19}$",                   // any bank card
-};
+using corpus::kCodeCount;
+using corpus::kCodes;
+using corpus::kRuleCount;
+using corpus::kRules;
 
-// Codes a cash desk scans or types: most match one rule, some none.
-const char* const kCodes[] = {
-    "134567890123456789", "281234567890123456", "6212345678901234567", "181234567890123456",
-    "911234567890123456", "021234567890123456789", "7812345678901234", "791234567890123456",
-    "M0012345678",        "ABC123456789",       "GIFT0123456789AB",    "1234 5678 9012 3456",
-    "4123456789012345",   "6222021234567890123", "12345",              "ABCDEFGHIJKLMNOPQR",
-    "301234567890123456789012", "1234-5678-9012-3456", "0000000000000000000", "999",
-};
+int rule_length(const char* rule) { return static_cast<int>(std::strlen(rule)); }
 
-constexpr int kRuleCount = sizeof kRules / sizeof kRules[0];
-constexpr int kCodeCount = sizeof kCodes / sizeof kCodes[0];
-
-std::vector<std::unique_ptr<RegexPattern>> compile_ours() {
-    std::vector<std::unique_ptr<RegexPattern>> patterns;
-    for (const char* rule : kRules) {
-        patterns.emplace_back(new RegexPattern());
-        patterns.back()->compile(rule, static_cast<int>(std::strlen(rule)), 0);
+class Ours {
+public:
+    explicit Ours(const char* rule) { pattern_.compile(rule, rule_length(rule), 0); }
+    bool match(const char* code) const {
+        const MatchResult result = pattern_.match_exact(code);
+        return result.size() > 0 && result[0] != 0;  // the cashier dialog's test
     }
-    return patterns;
+
+private:
+    RegexPattern pattern_;
+};
+
+// One match data for every PCRE2 engine that makes it once: enough pairs for any rule here.
+pcre2_match_data* shared_match_data() {
+    static pcre2_match_data* const data = pcre2_match_data_create(16, nullptr);
+    return data;
 }
 
-struct Pcre {
-    pcre2_code* code = nullptr;
-    pcre2_match_data* data = nullptr;
-    Pcre(const char* rule, bool jit) {
+enum class PcreMode { kDataOnce, kDataPerTry, kJit };
+
+template <PcreMode kMode>
+class Pcre2 {
+public:
+    explicit Pcre2(const char* rule) {
         int error = 0;
         PCRE2_SIZE offset = 0;
-        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(rule), PCRE2_ZERO_TERMINATED,
-                             PCRE2_ANCHORED | PCRE2_ENDANCHORED, &error, &offset, nullptr);
-        if (jit) {
-            pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+        // Whole-text match, as the cashier dialog asks of ours.
+        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(rule), PCRE2_ZERO_TERMINATED,
+                              PCRE2_ANCHORED | PCRE2_ENDANCHORED, &error, &offset, nullptr);
+        if (code_ != nullptr && kMode == PcreMode::kJit &&
+            pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) != 0) {
+            pcre2_code_free(code_);
+            code_ = nullptr;
         }
-        data = pcre2_match_data_create_from_pattern(code, nullptr);
     }
-    ~Pcre() {
+    ~Pcre2() { pcre2_code_free(code_); }
+    Pcre2(const Pcre2&) = delete;
+    Pcre2& operator=(const Pcre2&) = delete;
+
+    bool ok() const { return code_ != nullptr; }
+    bool match(const char* code) const {
+        const auto* text = reinterpret_cast<PCRE2_SPTR>(code);
+        const size_t length = std::strlen(code);
+        if (kMode == PcreMode::kJit) {
+            return pcre2_jit_match(code_, text, length, 0, 0, shared_match_data(), nullptr) >= 0;
+        }
+        if (kMode == PcreMode::kDataOnce) {
+            return pcre2_match(code_, text, length, 0, 0, shared_match_data(), nullptr) >= 0;
+        }
+        pcre2_match_data* data = pcre2_match_data_create_from_pattern(code_, nullptr);
+        const int rc = pcre2_match(code_, text, length, 0, 0, data, nullptr);
         pcre2_match_data_free(data);
-        pcre2_code_free(code);
+        return rc >= 0;
     }
-    bool match(const char* text) const {
-        return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text), std::strlen(text), 0, 0,
-                           data, nullptr) >= 0;
-    }
+
+private:
+    pcre2_code* code_ = nullptr;
 };
 
-// Which rule each code chooses: the first that matches, as the cashier dialog walks them.
+using Pcre2Interpreter = Pcre2<PcreMode::kDataOnce>;
+using Pcre2InterpreterDataPerTry = Pcre2<PcreMode::kDataPerTry>;
+using Pcre2Jit = Pcre2<PcreMode::kJit>;
+
+class StdRegex {
+public:
+    explicit StdRegex(const char* rule) : regex_(rule) {}
+    bool match(const char* code) const { return std::regex_match(code, regex_); }
+
+private:
+    std::regex regex_;
+};
+
+template <typename Engine>
+std::vector<std::unique_ptr<Engine>> compile_all() {
+    std::vector<std::unique_ptr<Engine>> engines;
+    for (const char* rule : kRules) {
+        engines.emplace_back(new Engine(rule));
+    }
+    return engines;
+}
+
+// The sum of the chosen rules' numbers (plus one), so that nothing is optimised away.
 template <typename Match>
-int choose_all(Match match) {
+int walk(Match match) {
     int chosen = 0;
-    for (int c = 0; c < kCodeCount; ++c) {
+    for (const corpus::Code& code : kCodes) {
         for (int r = 0; r < kRuleCount; ++r) {
-            if (match(r, kCodes[c])) {
+            if (match(r, code.text)) {
                 chosen += r + 1;
                 break;
             }
@@ -98,75 +136,166 @@ int choose_all(Match match) {
     return chosen;
 }
 
-void BM_Corpus_Ours(benchmark::State& state) {
-    const auto patterns = compile_ours();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(choose_all([&](int r, const char* code) {
-            MatchResult result = patterns[r]->match_exact(code);
-            return result.size() > 0 && result[0] != 0;
-        }));
-    }
-}
-BENCHMARK(BM_Corpus_Ours);
+// --- the check before timing ----------------------------------------------------------
 
-void pcre_corpus(benchmark::State& state, bool jit) {
-    std::vector<std::unique_ptr<Pcre>> patterns;
-    for (const char* rule : kRules) {
-        patterns.emplace_back(new Pcre(rule, jit));
+// Each engine's verdict for every rule and code, then the walk's choice for every code and
+// the corpus's promise that every rule is the first match of some code.
+bool corpus_holds() {
+    const auto ours = compile_all<Ours>();
+    const auto once = compile_all<Pcre2Interpreter>();
+    const auto per_try = compile_all<Pcre2InterpreterDataPerTry>();
+    const auto jit = compile_all<Pcre2Jit>();
+    const auto std_regex = compile_all<StdRegex>();
+    bool holds = true;
+    for (int r = 0; r < kRuleCount; ++r) {
+        if (!once[r]->ok() || !per_try[r]->ok() || !jit[r]->ok()) {
+            std::fprintf(stderr, "PCRE2 cannot compile rule %s\n", kRules[r]);
+            return false;
+        }
     }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            choose_all([&](int r, const char* code) { return patterns[r]->match(code); }));
+    std::vector<int> firsts(kRuleCount, 0);
+    for (const corpus::Code& code : kCodes) {
+        int chosen = -1;
+        for (int r = 0; r < kRuleCount; ++r) {
+            const bool verdict = ours[r]->match(code.text);
+            if (once[r]->match(code.text) != verdict || per_try[r]->match(code.text) != verdict ||
+                jit[r]->match(code.text) != verdict || std_regex[r]->match(code.text) != verdict) {
+                std::fprintf(stderr,
+                             "engines differ on rule %s, code \"%s\": ours %d, PCRE2 %d/%d, "
+                             "JIT %d, std::regex %d\n",
+                             kRules[r], code.text, verdict, once[r]->match(code.text),
+                             per_try[r]->match(code.text), jit[r]->match(code.text),
+                             std_regex[r]->match(code.text));
+                holds = false;
+            }
+            if (verdict && chosen < 0) {
+                chosen = r;
+            }
+        }
+        if (chosen != code.chosen) {
+            std::fprintf(stderr, "code \"%s\" chooses rule %d, the corpus says %d\n", code.text,
+                         chosen, code.chosen);
+            holds = false;
+        }
+        if (code.kind == corpus::kFirstMatch && chosen >= 0) {
+            ++firsts[chosen];
+        }
+        if (code.kind == corpus::kNoMatch && chosen >= 0) {
+            std::fprintf(stderr, "code \"%s\" of no gateway matches rule %d\n", code.text, chosen);
+            holds = false;
+        }
     }
+    for (int r = 0; r < kRuleCount; ++r) {
+        if (firsts[r] == 0) {
+            std::fprintf(stderr, "rule %s is the first match of no code\n", kRules[r]);
+            holds = false;
+        }
+    }
+    return holds;
 }
-void BM_Corpus_Pcre2Interpreter(benchmark::State& state) { pcre_corpus(state, false); }
-void BM_Corpus_Pcre2Jit(benchmark::State& state) { pcre_corpus(state, true); }
-BENCHMARK(BM_Corpus_Pcre2Interpreter);
-BENCHMARK(BM_Corpus_Pcre2Jit);
 
-void BM_Corpus_StdRegex(benchmark::State& state) {
-    std::vector<std::regex> patterns;
-    for (const char* rule : kRules) {
-        patterns.emplace_back(rule);
-    }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(choose_all(
-            [&](int r, const char* code) { return std::regex_match(code, patterns[r]); }));
-    }
-}
-BENCHMARK(BM_Corpus_StdRegex);
+// --- timings --------------------------------------------------------------------------
 
 // As the cashier dialog does it: each rule compiled afresh for each scanned code.
-void BM_CompileAndMatch_Ours(benchmark::State& state) {
+template <typename Engine>
+void walk_compile_and_match(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(choose_all([&](int r, const char* code) {
-            RegexPattern pattern;
-            pattern.compile(kRules[r], static_cast<int>(std::strlen(kRules[r])), 0);
-            MatchResult result = pattern.match_exact(code);
-            return result.size() > 0 && result[0] != 0;
+        benchmark::DoNotOptimize(walk([](int r, const char* code) {
+            const Engine engine(kRules[r]);
+            return engine.match(code);
         }));
     }
+    state.SetItemsProcessed(state.iterations() * kCodeCount);
 }
-BENCHMARK(BM_CompileAndMatch_Ours);
 
-void BM_CompileAndMatch_Pcre2Interpreter(benchmark::State& state) {
+template <typename Engine>
+void walk_match(benchmark::State& state) {
+    const auto engines = compile_all<Engine>();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(choose_all([&](int r, const char* code) {
-            Pcre pattern(kRules[r], false);
-            return pattern.match(code);
-        }));
+        benchmark::DoNotOptimize(
+            walk([&](int r, const char* code) { return engines[r]->match(code); }));
     }
+    state.SetItemsProcessed(state.iterations() * kCodeCount);
 }
-BENCHMARK(BM_CompileAndMatch_Pcre2Interpreter);
 
-void BM_CompileAndMatch_StdRegex(benchmark::State& state) {
+std::vector<const char*> all_codes() {
+    std::vector<const char*> codes;
+    for (const corpus::Code& code : kCodes) {
+        codes.push_back(code.text);
+    }
+    return codes;
+}
+
+std::vector<const char*> codes_matching(int rule) {
+    const Ours ours(kRules[rule]);
+    std::vector<const char*> codes;
+    for (const corpus::Code& code : kCodes) {
+        if (ours.match(code.text)) {
+            codes.push_back(code.text);
+        }
+    }
+    return codes;
+}
+
+template <typename Engine>
+void match_codes(benchmark::State& state, int rule, const std::vector<const char*>& codes) {
+    const Engine engine(kRules[rule]);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(choose_all([&](int r, const char* code) {
-            return std::regex_match(code, std::regex(kRules[r]));
-        }));
+        int matched = 0;
+        for (const char* code : codes) {
+            matched += engine.match(code) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(matched);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<long long>(codes.size()));
+    state.SetLabel(kRules[rule]);
+}
+
+struct Engine {
+    const char* name;
+    void (*walk_compile_and_match)(benchmark::State&);
+    void (*walk_match)(benchmark::State&);
+    void (*match_codes)(benchmark::State&, int, const std::vector<const char*>&);
+};
+
+template <typename E>
+Engine engine(const char* name) {
+    return Engine{name, walk_compile_and_match<E>, walk_match<E>, match_codes<E>};
+}
+
+// Family by family, the engines next to each other.
+void register_engines() {
+    const Engine engines[] = {
+        engine<Ours>("Ours"),
+        engine<Pcre2Interpreter>("Pcre2Interpreter"),
+        engine<Pcre2InterpreterDataPerTry>("Pcre2InterpreterDataPerTry"),
+        engine<Pcre2Jit>("Pcre2Jit"),
+        engine<StdRegex>("StdRegex"),
+    };
+    for (const Engine& e : engines) {
+        benchmark::RegisterBenchmark((std::string("Walk/CompileAndMatch/") + e.name).c_str(),
+                                     e.walk_compile_and_match);
+    }
+    for (const Engine& e : engines) {
+        benchmark::RegisterBenchmark((std::string("Walk/Match/") + e.name).c_str(), e.walk_match);
+    }
+    for (const char* family : {"Rule/", "RuleHits/"}) {
+        const bool hits = std::strcmp(family, "RuleHits/") == 0;
+        for (int r = 0; r < kRuleCount; ++r) {
+            char number[8];
+            std::snprintf(number, sizeof number, "%02d/", r);
+            const std::vector<const char*> codes = hits ? codes_matching(r) : all_codes();
+            for (const Engine& e : engines) {
+                const auto match_codes = e.match_codes;
+                benchmark::RegisterBenchmark(
+                    (std::string(family) + number + e.name).c_str(),
+                    [match_codes, r, codes](benchmark::State& state) {
+                        match_codes(state, r, codes);
+                    });
+            }
+        }
     }
 }
-BENCHMARK(BM_CompileAndMatch_StdRegex);
 
 // Hostile rules: each must end with no match, stopped by a cap when it needs one.
 struct Hostile {
@@ -193,20 +322,46 @@ std::vector<Hostile> hostile_rules() {
     };
 }
 
-void BM_Hostile(benchmark::State& state) {
-    const Hostile hostile = hostile_rules()[static_cast<size_t>(state.range(0))];
-    state.SetLabel(hostile.name);
+void hostile(benchmark::State& state, const Hostile& hostile) {
     MatchRun run;
     for (auto _ : state) {
         RegexPattern pattern;
         pattern.compile(hostile.rule.data(), static_cast<int>(hostile.rule.size()), 0);
         MatchResult result = match_whole_text(pattern, hostile.text.c_str(), kPatternStepBudget,
                                               &run);
-        benchmark::DoNotOptimize(result.size());
+        if (result.size() > 0) {
+            state.SkipWithError("a hostile rule matched");
+        }
     }
     state.counters["status"] = run.status;
     state.counters["steps"] = static_cast<double>(run.steps);
+    state.SetLabel(hostile.name);
 }
-BENCHMARK(BM_Hostile)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+
+void register_hostile() {
+    const std::vector<Hostile> rules = hostile_rules();
+    for (size_t i = 0; i < rules.size(); ++i) {
+        const Hostile row = rules[i];
+        benchmark::RegisterBenchmark(("Hostile/" + std::to_string(i)).c_str(),
+                                     [row](benchmark::State& state) { hostile(state, row); })
+            ->Unit(benchmark::kMillisecond);
+    }
+}
 
 } // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    if (!corpus_holds()) {
+        std::fprintf(stderr, "the engines or the corpus disagree: nothing timed\n");
+        return 1;
+    }
+    register_engines();
+    register_hostile();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,10 +2,7 @@
 
 #include "pattern/match_context.h"
 
-#include <utility>
-
-AlternationElement::AlternationElement(ElementList&& alternatives)
-    : alternatives_(std::move(alternatives)) {
+AlternationElement::AlternationElement(ElementSpan alternatives) : alternatives_(alternatives) {
     for (int i = 0; i < alternatives_.size(); ++i) {
         const int length = alternatives_[i]->min_length();
         min_length_ = i == 0 ? length : least_length(min_length_, length);

@@ -6,14 +6,14 @@
 // Its alternatives in order; the first that matches wins, the later ones are the next ways.
 class AlternationElement : public PatternElement {
 public:
-    explicit AlternationElement(ElementList&& alternatives);
+    explicit AlternationElement(ElementSpan alternatives);
     int match(MatchContext& context) const override;
     int match_next(MatchContext& context) const override;
 
-    const ElementList& alternatives() const { return alternatives_; }
+    const ElementSpan& alternatives() const { return alternatives_; }
 
 private:
     int try_from(MatchContext& context, int first) const;
 
-    ElementList alternatives_;
+    ElementSpan alternatives_;
 };

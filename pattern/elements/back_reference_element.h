@@ -7,6 +7,8 @@
 // The text that a group captured (up to the position while the group is still open).
 class BackReferenceElement : public PatternElement {
 public:
+    static constexpr bool kOwnsMemory = true;  // its name
+
     BackReferenceElement(int number, bool backwards, bool ignore_case, std::string name);
     int match(MatchContext& context) const override;
     int match_next(MatchContext& context) const override;

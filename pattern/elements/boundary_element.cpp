@@ -20,8 +20,6 @@ BoundaryElement::BoundaryElement(int kind, bool positive) : kind_(kind), positiv
 bool BoundaryElement::holds(const MatchContext& context) const {
     const int pos = context.position;
     const int len = context.length;
-    const int before = byte_or_missing(context, pos - 1);
-    const int at = byte_or_missing(context, pos);
     switch (kind_) {
     case kTextStart:
         return pos == 0;
@@ -36,6 +34,12 @@ bool BoundaryElement::holds(const MatchContext& context) const {
         }
         return len >= 2 && context.text[len - 2] == '\r' && context.text[len - 1] == '\n' &&
                pos == len - 2;
+    default:
+        break;
+    }
+    const int before = byte_or_missing(context, pos - 1);
+    const int at = byte_or_missing(context, pos);
+    switch (kind_) {
     case kLineStart:
         return pos == 0 || before == '\n' || (before == '\r' && at != '\n');
     case kLineEnd:

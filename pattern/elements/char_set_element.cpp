@@ -2,25 +2,31 @@
 
 #include "pattern/match_context.h"
 
-CharSetElement::CharSetElement(bool backwards, bool positive) : positive_(positive) {
+CharSetElement::CharSetElement(bool backwards, const ByteClass& bytes) {
     backwards_ = backwards;
     min_length_ = 1;
+    table_ = bytes;
+    single_byte_ = &table_;
+    first_bytes_ = table_;
+    may_start_empty_ = false;
 }
 
-void CharSetElement::add_range(unsigned char first, unsigned char last) {
+void CharSetBuilder::add_range(unsigned char first, unsigned char last) {
     ranges_.push_back(static_cast<signed char>(first));
     ranges_.push_back(static_cast<signed char>(last));
 }
 
-void CharSetElement::add_single(unsigned char byte) {
+void CharSetBuilder::add_single(unsigned char byte) {
     singles_.push_back(static_cast<signed char>(byte));
 }
 
-void CharSetElement::add_member(const PatternElement* member) {
-    members_.push_back(member);
+void CharSetBuilder::add_member(const PatternElement* member) {
+    if (const ByteClass* bytes = member->single_byte()) {
+        members_.add_all(*bytes);
+    }
 }
 
-bool CharSetElement::holds_single(int byte) const {
+bool CharSetBuilder::holds_single(int byte) const {
     for (int i = 0; i < singles_.size(); ++i) {
         if (singles_[i] == byte) {
             return true;
@@ -29,7 +35,7 @@ bool CharSetElement::holds_single(int byte) const {
     return false;
 }
 
-bool CharSetElement::in_ranges(int value) const {
+bool CharSetBuilder::in_ranges(int value) const {
     for (int i = 0; i + 1 < ranges_.size(); i += 2) {
         if (ranges_[i] <= value && value <= ranges_[i + 1]) {
             return true;
@@ -38,7 +44,7 @@ bool CharSetElement::in_ranges(int value) const {
     return false;
 }
 
-void CharSetElement::fold_case() {
+void CharSetBuilder::fold_case() {
     // Only what was read from the bracket is folded, not what folding adds.
     const int range_count = ranges_.size();
     for (int i = 0; i + 1 < range_count; i += 2) {
@@ -76,29 +82,31 @@ void CharSetElement::fold_case() {
     }
 }
 
-void CharSetElement::seal() {
-    ByteClass found;
+ByteClass CharSetBuilder::bytes() const {
+    ByteClass found = members_;
     for (int i = 0; i + 1 < ranges_.size(); i += 2) {
-        for (int value = ranges_[i]; value <= ranges_[i + 1]; ++value) {
-            found.add(static_cast<unsigned char>(value));
+        // Signed ends: the bytes from 0x80 on (-128 to -1) lie below those up to 0x7F.
+        const int first = ranges_[i];
+        const int last = ranges_[i + 1];
+        if (first > last) {
+            continue;  // matches nothing
+        }
+        if (first < 0) {
+            found.add_range(first + 256, last < 0 ? last + 256 : 255);
+        }
+        if (last >= 0) {
+            found.add_range(first < 0 ? 0 : first, last);
         }
     }
     for (int i = 0; i < singles_.size(); ++i) {
         found.add(static_cast<unsigned char>(singles_[i]));
     }
-    for (int i = 0; i < members_.size(); ++i) {
-        if (const ByteClass* member = members_[i]->single_byte()) {
-            for (int w = 0; w < 4; ++w) {
-                found.bits[w] |= member->bits[w];
-            }
+    if (!positive_) {
+        for (int w = 0; w < 4; ++w) {
+            found.bits[w] = ~found.bits[w];
         }
     }
-    for (int w = 0; w < 4; ++w) {
-        table_.bits[w] = positive_ ? found.bits[w] : ~found.bits[w];
-    }
-    single_byte_ = &table_;
-    first_bytes_ = table_;
-    may_start_empty_ = false;
+    return found;
 }
 
 int CharSetElement::match(MatchContext& context) const {

@@ -9,6 +9,8 @@
 // branch, an absent branch matching at once.
 class ConditionalElement : public PatternElement {
 public:
+    static constexpr bool kOwnsMemory = true;  // its name
+
     ConditionalElement(int number, const PatternElement* condition, const PatternElement* yes,
                        const PatternElement* no, std::string name);
     int match(MatchContext& context) const override;

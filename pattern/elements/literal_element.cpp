@@ -1,12 +1,11 @@
 #include "pattern/elements/literal_element.h"
 
 #include <cstring>
-#include <utility>
 
 #include "pattern/match_context.h"
 
-LiteralElement::LiteralElement(Bytes&& bytes, bool backwards, bool ignore_case)
-    : bytes_(std::move(bytes)), ignore_case_(ignore_case) {
+LiteralElement::LiteralElement(Bytes bytes, bool backwards, bool ignore_case)
+    : bytes_(bytes), ignore_case_(ignore_case) {
     backwards_ = backwards;
     min_length_ = bytes_.size();
     if (bytes_.size() == 1) {

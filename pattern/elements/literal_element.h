@@ -1,13 +1,12 @@
 #pragma once
 
-#include "pattern/buffer.h"
 #include "pattern/pattern_element.h"
 
 // A run of literal bytes, compared exactly or, with ignore case, after ASCII upper-casing.
 class LiteralElement : public PatternElement {
 public:
-    using Bytes = Buffer<unsigned char, 16>;
-    LiteralElement(Bytes&& bytes, bool backwards, bool ignore_case);
+    using Bytes = ArenaList<unsigned char>;
+    LiteralElement(Bytes bytes, bool backwards, bool ignore_case);
     int match(MatchContext& context) const override;
     int match_next(MatchContext& context) const override;
 

@@ -8,6 +8,8 @@
 // position; without a target it matches the empty text.
 class RecursionElement : public PatternElement {
 public:
+    static constexpr bool kOwnsMemory = true;  // its name
+
     RecursionElement(int number, std::string name);
     int match(MatchContext& context) const override;
     int match_next(MatchContext& context) const override;

@@ -33,25 +33,39 @@ int run_iterations(MatchContext& context, const PatternElement* element, int k, 
 } // namespace
 
 int byte_run(MatchContext& context, const ByteClass& bytes, bool backwards, int limit) {
-    int n = 0;
+    if (limit <= 0) {
+        return 0;
+    }
+    const unsigned char* const text = context.text;
+    int n;
     if (backwards) {
-        int at = context.position - 1;
-        if (at >= context.length) {
+        const int from = context.position - 1;
+        if (from >= context.length || from < 0) {
             return 0;
         }
-        while (n < limit && at >= 0 && bytes.has(context.text[at])) {
-            ++n;
+        // One bound: the start of the text or the limit, whichever comes first.
+        const int stop = from - limit < -1 ? -1 : from - limit;
+        int at = from;
+        while (at > stop && bytes.has(text[at])) {
             --at;
         }
+        n = from - at;
     } else {
-        int at = context.position;
-        if (at < 0) {
+        const int from = context.position;
+        if (from < 0 || from >= context.length) {
             return 0;
         }
-        while (n < limit && at < context.length && bytes.has(context.text[at])) {
-            ++n;
+        const int stop = context.length - from < limit ? context.length : from + limit;
+        int at = from;
+        // Four bytes a turn while they last: code rules run classes over long digit runs.
+        while (stop - at >= 4 && bytes.has(text[at]) && bytes.has(text[at + 1]) &&
+               bytes.has(text[at + 2]) && bytes.has(text[at + 3])) {
+            at += 4;
+        }
+        while (at < stop && bytes.has(text[at])) {
             ++at;
         }
+        n = at - from;
     }
     context.charge(n);
     return n;

@@ -2,10 +2,7 @@
 
 #include "pattern/match_context.h"
 
-#include <utility>
-
-SequenceElement::SequenceElement(ElementList&& elements, bool backwards)
-    : elements_(std::move(elements)) {
+SequenceElement::SequenceElement(ElementSpan elements, bool backwards) : elements_(elements) {
     backwards_ = backwards;
     for (int i = 0; i < elements_.size(); ++i) {
         min_length_ = sum_of_lengths(min_length_, elements_[i]->min_length());

@@ -7,11 +7,11 @@
 // earlier ones when a later one fails.
 class SequenceElement : public PatternElement {
 public:
-    SequenceElement(ElementList&& elements, bool backwards);
+    SequenceElement(ElementSpan elements, bool backwards);
     int match(MatchContext& context) const override;
     int match_next(MatchContext& context) const override;
 
-    const ElementList& elements() const { return elements_; }
+    const ElementSpan& elements() const { return elements_; }
 
 private:
     // Runs forward from running step k (0 is the first element in running order); on a
@@ -24,5 +24,5 @@ private:
         return elements_[backwards_ ? elements_.size() - 1 - k : k];
     }
 
-    ElementList elements_;
+    ElementSpan elements_;
 };

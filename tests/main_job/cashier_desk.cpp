@@ -29,7 +29,7 @@ namespace {
 constexpr const char* kPublicKeyName = "server_pub.pem";
 constexpr int kScreenHeight = 768;
 constexpr int kPollMs = 60;
-constexpr int kSettleMs = 300; // a window gets its focus and first paint
+constexpr int kSettleMs = 400; // a window gets its focus and first paint
 
 std::string read_all(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -157,13 +157,13 @@ std::string utf8(const std::string& gbk) {
 
 void Window::key(const std::string& name) const {
     xdotool(display_, "windowfocus " + x_id_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     xdotool(display_, "key --clearmodifiers " + name);
 }
 
 void Window::type(const std::string& text) const {
     xdotool(display_, "windowfocus " + x_id_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     xdotool(display_, "type --delay 20 " + shell_quoted(text));
 }
 
@@ -188,7 +188,7 @@ CashierDesk::CashierDesk(fakegw::FakeGateway& gateway, int width, std::string di
     set_merchants("mer_id=M0001\n");
     write_all(folder_ + "/serviceconfig.ini",
               "product_id=P01\nversion_id=1.0.0\ndevice_type=02\nsign_type=YES\nserver_url=" +
-                  gateway_.https_url() + "\n");
+                  gateway_.https_url() + "\nca_file=" + gateway_.ca_file() + "\n");
 }
 
 CashierDesk::~CashierDesk() {
@@ -229,12 +229,11 @@ Outcome CashierDesk::run(const std::string& program_path, const std::vector<std:
     std::vector<std::string> env_texts;
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
-        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("VEMTORA_CA_FILE=", 0) != 0) {
+        if (entry.rfind("DISPLAY=", 0) != 0) {
             env_texts.push_back(entry);
         }
     }
     env_texts.push_back("DISPLAY=" + display_);
-    env_texts.push_back("VEMTORA_CA_FILE=" + gateway_.ca_file());
     std::vector<char*> envp;
     for (std::string& e : env_texts) {
         envp.push_back(e.data());

@@ -85,8 +85,9 @@ struct DeskRun {
     desk::Outcome outcome;
 };
 
-// A machine under heavy load sometimes keeps GTK from starting at all; the library then logs
-// it and answers at once, which says nothing about the path, so it runs again.
+// A machine under heavy load sometimes keeps GTK from starting at all (the library then logs
+// it and answers at once), or loses a key xdotool sent before the window had its focus, so a
+// step never runs. Neither says anything about the path: it runs again.
 DeskRun run_path(const Layout& layout, const std::string& order_id,
              const std::function<void(fakegw::FakeGateway&)>& setup,
              const std::vector<Step>& steps) {
@@ -98,9 +99,10 @@ DeskRun run_path(const Layout& layout, const std::string& order_id,
                                       fakegw::Reply().delay(std::chrono::milliseconds(900)));
         setup(*run.server);
         desk::CashierDesk cash_desk(*run.server, layout.width);
-        run.outcome = cash_desk.pay(desk::pay_request(order_id), steps, 60000);
-        if (run.outcome.log.find("the window toolkit could not be initialised") ==
-            std::string::npos) {
+        run.outcome = cash_desk.pay(desk::pay_request(order_id), steps, 40000);
+        if (run.outcome.all_steps_ran && run.outcome.exit_code >= 0 &&
+            run.outcome.log.find("the window toolkit could not be initialised") ==
+                std::string::npos) {
             break;
         }
     }

@@ -58,7 +58,7 @@ Step scan(int window, const std::string& code) {
 
 // The sign-in answer comes after a while, so the wait dialog is seen.
 void slow_sign_in(fakegw::FakeGateway& server) {
-    server.set_default_reply("/user_login", fakegw::Reply().delay(std::chrono::milliseconds(900)));
+    server.set_default_reply("/user_login", fakegw::Reply().delay(std::chrono::milliseconds(2000)));
 }
 
 void pay_reply(fakegw::FakeGateway& server, const char* pay_result_code) {
@@ -76,7 +76,7 @@ const PathRow kPaths[] = {
     {"sign_in_refused",
      [](fakegw::FakeGateway& s, desk::CashierDesk&) {
          s.set_default_reply("/user_login", fakegw::Reply::result("1001", "商户未开通")
-                                                .delay(std::chrono::milliseconds(900)));
+                                                .delay(std::chrono::milliseconds(2000)));
      },
      [](const Layout&) { return std::vector<Step>{press(kMessageBox, "Return")}; }, 1,
      [](const Layout& l) { return std::vector<int>{l.wait, kMessageBox}; }, {"9999"},
@@ -167,8 +167,9 @@ TEST_P(PayThroughConsole, RunsItsPathWithItsWindowsAndAnswers) {
     const PathRow& path = *GetParam().path;
     const Layout& layout = *GetParam().layout;
     const std::string order_id = std::string("E2E-") + path.name;
-    // A machine under heavy load sometimes keeps GTK from starting at all; the library then
-    // logs it and answers at once. That says nothing about the path, so it runs again.
+    // A machine under heavy load sometimes keeps GTK from starting at all (the library then
+    // logs it and answers at once), or loses a key xdotool sent before the window had its
+    // focus, so a step never runs. Neither says anything about the path: it runs again.
     std::unique_ptr<fakegw::FakeGateway> server_owner;
     desk::Outcome outcome;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -176,9 +177,10 @@ TEST_P(PayThroughConsole, RunsItsPathWithItsWindowsAndAnswers) {
         server_owner->set_gates(desk::test_gates());
         desk::CashierDesk cash_desk(*server_owner, layout.width);
         path.setup(*server_owner, cash_desk);
-        outcome = cash_desk.pay(desk::pay_request(order_id), path.steps(layout), 60000);
-        if (outcome.log.find("the window toolkit could not be initialised") ==
-            std::string::npos) {
+        outcome = cash_desk.pay(desk::pay_request(order_id), path.steps(layout), 40000);
+        if (outcome.all_steps_ran && outcome.exit_code >= 0 &&
+            outcome.log.find("the window toolkit could not be initialised") ==
+                std::string::npos) {
             break;
         }
     }

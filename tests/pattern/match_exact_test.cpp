@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test_support.h"
@@ -132,6 +134,63 @@ TEST(RegexPattern, StatusIsOkForAnOrdinaryNoMatch) {
     EXPECT_EQ(pattern.match_exact("12a", &status).size(), 0);
     EXPECT_EQ(status, kPatternOk);
     EXPECT_STREQ(pattern_status_text(status), "ok");
+}
+
+// The cashier dialog makes a new pattern object for every rule and code; the objects may reuse
+// what earlier ones allocated, but never what they compiled or how they were left.
+TEST(RegexPattern, EachNewObjectKnowsOnlyItsOwnRule) {
+    {
+        RegexPattern deep;
+        const std::string rule = std::string(200, '(') + "a" + std::string(200, ')');
+        deep.compile(rule.data(), static_cast<int>(rule.size()), 0);
+        ASSERT_EQ(deep.compile_status(), kPatternNestingTooDeep);
+    }
+    {
+        RegexPattern groups;
+        groups.compile("(a)(b)(c)", 9, kRegexIgnoreCase);
+        ASSERT_EQ(groups.highest_group(), 3);
+    }
+    RegexPattern plain;
+    EXPECT_EQ(plain.match_exact("a").size(), 0) << "not compiled: matches nothing";
+    EXPECT_EQ(plain.compile_status(), kPatternOk);
+    plain.compile("a", 1, 0);
+    EXPECT_EQ(plain.compile_status(), kPatternOk);
+    EXPECT_EQ(plain.highest_group(), 0);
+    EXPECT_EQ(plain.flags(), 0);
+    const MatchResult result = plain.match_exact("a");
+    ASSERT_EQ(result.size(), 4);
+    EXPECT_FALSE(code_matches("a", "A")) << "no ignore case left over";
+    // Two objects alive at once each keep their own rule.
+    RegexPattern other;
+    other.compile("b", 1, 0);
+    EXPECT_GT(plain.match_exact("a").size(), 0);
+    EXPECT_EQ(plain.match_exact("b").size(), 0);
+    EXPECT_GT(other.match_exact("b").size(), 0);
+}
+
+TEST(RegexPattern, ThreadsCompileAndMatchAtTheSameTime) {
+    const char* const rules[] = {"^1[0-5]\\d{16}$", "^(\\d{4}[ -]?){3}\\d{4}$", "^M\\d{10}$"};
+    const char* const codes[] = {"134567890123456789", "1234 5678 9012 3456", "M0012345678"};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i) {
+                for (int r = 0; r < 3; ++r) {
+                    for (int c = 0; c < 3; ++c) {
+                        const bool want = r == c;
+                        if (code_matches(rules[(r + t) % 3], codes[(c + t) % 3]) != want) {
+                            ++wrong;
+                        }
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 } // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using platform::gbk_to_utf8_text;
 using platform::utf8_to_gbk_text;
 
@@ -75,4 +79,34 @@ TEST(CodePage, BytesThatStartNoGbkCharacterBecomeReplacements) {
 TEST(CodePage, EmptyInput) {
     EXPECT_EQ(gbk_to_utf8_text(""), "");
     EXPECT_EQ(utf8_to_gbk_text(""), "");
+}
+
+// Each thread keeps its converters between texts: a text that breaks off in the middle of a
+// character leaves nothing behind for the next one.
+TEST(CodePage, ABrokenTextLeavesNothingForTheNext) {
+    EXPECT_EQ(utf8_to_gbk_text("a\xE4\xB8"), "a?");
+    EXPECT_EQ(utf8_to_gbk_text("\xE4\xB8\xAD"), "\xD6\xD0");
+    EXPECT_EQ(gbk_to_utf8_text("A\xD6"), "A\xEF\xBF\xBD");
+    EXPECT_EQ(gbk_to_utf8_text("\xD6\xD0"), "\xE4\xB8\xAD");
+}
+
+// The sign-in worker converts while the window thread does: converters are never shared.
+TEST(CodePage, ThreadsConvertAtTheSameTime) {
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&wrong, t] {
+            for (int i = 0; i < 2000; ++i) {
+                const Row& row = kBothWays[(i + t) % (sizeof kBothWays / sizeof kBothWays[0])];
+                if (gbk_to_utf8_text(row.gbk + "\xD6") != row.utf8 + "\xEF\xBF\xBD" ||
+                    utf8_to_gbk_text(row.utf8 + "\xE4") != row.gbk + "?") {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }

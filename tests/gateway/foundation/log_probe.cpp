@@ -1,10 +1,76 @@
-// Writes one log line: log_probe <message> <level> [suffix]; prints exe_dir() and the result.
+// Writes log lines from a program folder of its own.
+//   log_probe <message> <level> [suffix]   one line; prints exe_dir() and the result
+//   log_probe --steps <step>...            steps in one process, one result a line:
+//     log:<message>       a line at level "INFO"; prints 1 or 0
+//     rm-file             removes today's file
+//     rm-dir              removes the Log folder with all it holds
+//     mv-file:<name>      renames today's file to <name> in the Log folder
+//     tz:<zone>           switches the local time zone (a POSIX TZ text)
+//     name                prints today's file name
+//     threads:<n>:<lines> n threads, each writing <lines> lines "<thread>-<i>-<40 letters>";
+//                         prints how many were written
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "gateway/logger.h"
 #include "platform/program_paths.h"
 
+namespace {
+
+int steps(int argc, char** argv) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string step = argv[i];
+        const std::string today = log_dir() + "/" + log_file_name();
+        if (step.rfind("log:", 0) == 0) {
+            std::printf("%d\n", write_log(step.substr(4), "INFO"));
+        } else if (step == "rm-file") {
+            std::remove(today.c_str());
+        } else if (step == "rm-dir") {
+            std::system(("rm -rf '" + log_dir() + "'").c_str());
+        } else if (step.rfind("mv-file:", 0) == 0) {
+            std::rename(today.c_str(), (log_dir() + "/" + step.substr(8)).c_str());
+        } else if (step == "name") {
+            std::printf("%s\n", log_file_name().c_str());
+        } else if (step.rfind("tz:", 0) == 0) {
+            setenv("TZ", step.substr(3).c_str(), 1);
+            tzset();
+        } else if (step.rfind("threads:", 0) == 0) {
+            const size_t colon = step.find(':', 8);
+            const int threads = std::atoi(step.substr(8, colon - 8).c_str());
+            const int lines = std::atoi(step.substr(colon + 1).c_str());
+            std::atomic<int> written{0};
+            std::vector<std::thread> running;
+            for (int t = 0; t < threads; ++t) {
+                running.emplace_back([t, lines, &written] {
+                    const char letter = static_cast<char>('a' + t);
+                    for (int n = 0; n < lines; ++n) {
+                        written += write_log(std::string(1, letter) + "-" + std::to_string(n) +
+                                                 "-" + std::string(40, letter),
+                                             "INFO");
+                    }
+                });
+            }
+            for (std::thread& thread : running) {
+                thread.join();
+            }
+            std::printf("%d\n", written.load());
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--steps") {
+        return steps(argc, argv);
+    }
     if (argc > 3) {
         set_log_suffix(argv[3]);
     }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/owners/file.h"
@@ -208,4 +209,106 @@ TEST_F(ProbeFolder, LogFolderAndFileAreClosedToOthers) {
     ASSERT_EQ(run("'" + dir_ + "/probe' again VEMTORA_LOG_INFO"), dir_ + "\n1\n");
     EXPECT_EQ(mode_of(dir_ + "/Log") & 0007, 0u);
     EXPECT_EQ(mode_of(file) & 0007, 0u);
+}
+
+namespace {
+
+// The messages of the lines in a log file, in order ("" for a line that is not whole).
+std::vector<std::string> messages_in(const std::string& file) {
+    std::vector<std::string> messages;
+    const std::string content = read_all(file);
+    const std::regex whole("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}:  INFO (.*)");
+    size_t from = 0;
+    for (size_t end; (end = content.find("\r\n", from)) != std::string::npos; from = end + 2) {
+        const std::string line = content.substr(from, end - from);
+        std::smatch m;
+        messages.push_back(std::regex_match(line, m, whole) ? m[1].str() : "");
+    }
+    if (from < content.size()) {
+        messages.push_back("");  // a torn last line
+    }
+    return messages;
+}
+
+struct KeptFileCase {
+    const char* name;
+    std::vector<std::string> steps;     // log_probe --steps
+    std::vector<std::string> today;     // the messages today's file holds afterwards
+    std::vector<std::string> moved;     // and the file moved away ("moved.log"), if any
+};
+
+// Case names in test output.
+void PrintTo(const KeptFileCase& row, std::ostream* out) { *out << row.name; }
+
+class KeptDayFile : public ProbeFolder, public ::testing::WithParamInterface<KeptFileCase> {
+protected:
+    // Runs the probe's steps; its output, one result a line.
+    std::string steps(const std::vector<std::string>& steps) {
+        std::string command = "'" + dir_ + "/probe' --steps";
+        for (const std::string& step : steps) {
+            command += " '" + step + "'";
+        }
+        return run(command);
+    }
+};
+
+} // namespace
+
+// The day's file stays open between lines, and still every line lands in the file that is at
+// the day's path when it is written. In a program folder of its own, since these remove and
+// move what they write.
+TEST_P(KeptDayFile, EveryLineLandsInTheFileAtTheDaysPath) {
+    const KeptFileCase& row = GetParam();
+    const std::string out = steps(row.steps);
+    EXPECT_EQ(out.find('0'), std::string::npos) << "a line was lost: " << out;
+    EXPECT_EQ(messages_in(dir_ + "/Log/" + today() + "_vemtora.log"), row.today);
+    if (!row.moved.empty()) {
+        EXPECT_EQ(messages_in(dir_ + "/Log/moved.log"), row.moved);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptDayFile,
+    ::testing::Values(
+        KeptFileCase{"LinesFollowEachOther", {"log:a", "log:b", "log:c"}, {"a", "b", "c"}, {}},
+        KeptFileCase{"FileDeletedBetweenLinesIsMadeAgain", {"log:a", "rm-file", "log:b"}, {"b"},
+                     {}},
+        KeptFileCase{"FolderRemovedWhileRunningIsMadeAgain",
+                     {"log:a", "rm-dir", "log:b", "log:c"}, {"b", "c"}, {}},
+        KeptFileCase{"FileMovedAwayKeepsItsLines", {"log:a", "mv-file:moved.log", "log:b"},
+                     {"b"}, {"a"}}),
+    [](const ::testing::TestParamInfo<KeptFileCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProbeFolder, ANewDayStartsANewFile) {
+    // 26 hours apart: the clock is read again for every line, so the date changes between
+    // these two as it does at midnight.
+    const std::string out = run("'" + dir_ + "/probe' --steps tz:AAA12 name log:yesterday"
+                                " tz:BBB-14 name log:today");
+    std::istringstream lines(out);
+    std::string first, first_result, second, second_result;
+    std::getline(lines, first);
+    std::getline(lines, first_result);
+    std::getline(lines, second);
+    std::getline(lines, second_result);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(first_result + second_result, "11");
+    EXPECT_EQ(messages_in(dir_ + "/Log/" + first), std::vector<std::string>{"yesterday"});
+    EXPECT_EQ(messages_in(dir_ + "/Log/" + second), std::vector<std::string>{"today"});
+}
+
+TEST_F(ProbeFolder, ThreadsWriteWholeLinesAlsoAcrossANewFile) {
+    const std::string out = run("'" + dir_ + "/probe' --steps threads:4:400 rm-file threads:4:400");
+    EXPECT_EQ(out, "1600\n1600\n");
+    std::map<char, int> seen;
+    for (const std::string& message : messages_in(dir_ + "/Log/" + today() + "_vemtora.log")) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(message, m, std::regex("([a-d])-(\\d+)-([a-d]{40})")))
+            << "torn line: " << message;
+        const char who = m[1].str()[0];
+        EXPECT_EQ(m[3].str(), std::string(40, who));
+        EXPECT_EQ(std::stoi(m[2].str()), seen[who]++) << "lost or reordered line";
+    }
+    for (char who : {'a', 'b', 'c', 'd'}) {
+        EXPECT_EQ(seen[who], 400) << who;
+    }
 }
