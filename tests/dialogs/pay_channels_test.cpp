@@ -183,6 +183,32 @@ TEST_F(PayChannelsTest, TheCodeEntryRefusesThenPaysAMatchingCode) {
     EXPECT_EQ(server().last_request("/pay").member("gateId"), "0099");
 }
 
+// A "78" or "79" code refused for its length leaves no account behind.
+TEST_F(PayChannelsTest, ACodeRefusedForItsLengthLeavesNoAccount) {
+    use_key_gateway("0099", "7[89]\\d+");
+    for (const char* code : {"781234567890123", "7912345678901234567"}) {
+        SCOPED_TRACE(code);
+        server().clear_requests();
+        std::string acc_after = "unset";
+        Script script;
+        click_key_on_open(script, "0099");
+        script.on(CDlgBarcode::kTemplateId, [code](Dialog& d) {
+            d.set_text(CDlgBarcode::kCodeId, CString(code));
+            d.click(IDOK);
+        });
+        script.on(CDlgGeneralFailure::kTemplateId, [&](Dialog& box) {
+            expect_message(box, "用户错误", "条码录入不正确，请录入正确条码");
+            acc_after = g_softposInterface.acc_id;
+            box.click(IDOK);
+        });
+        script.on(CDlgBarcode::kTemplateId, [](Dialog& d) { d.click(IDCANCEL); });
+        script.on(screen_layout().template_id, [](Dialog& d) { d.press(WXK_ESCAPE); });
+        EXPECT_EQ(run_channel(), IDCANCEL);
+        EXPECT_EQ(acc_after, "");
+        EXPECT_TRUE(server().requests("/pay").empty());
+    }
+}
+
 // "78" with 16 characters goes on to the password dialog, which refuses five characters,
 // cuts a seventh and pays six; the code entry has ended with 5 whatever followed.
 TEST_F(PayChannelsTest, A78CodeGoesToThePasswordDialogWhichTakesSixCharacters) {
