@@ -2,10 +2,12 @@
 
 #include <wx/utils.h>
 
+#include "dialogs/dlg_keyboard.h"
 #include "dialogs/dlg_order_details.h"
 #include "dialogs/gateway_match.h"
 #include "dialogs/help_page.h"
 #include "dialogs/message_boxes.h"
+#include "dialogs/pay_channel_dispatcher.h"
 #include "dialogs/pay_tail.h"
 #include "dialogs/skin.h"
 #include "gateway/gateway.h"
@@ -252,9 +254,9 @@ void ChannelDialog::on_code_entered() {
         show_no_gateway(); // the gateway and account code stay set
         return;
     case CodeRoute::kPassword:
-        // The payment-password dialog, whose OK pays, comes with the payment methods; until
-        // then the dialog ends as it does after that dialog.
+        // the payment-password dialog pays; whatever it did, the dialog ends then
         write_log("before CKEYBOARD", kLogDebug);
+        CKEYBOARD(GetWindow()).DoModal();
         write_log("after CKEYBOARD", kLogDebug);
         EndDialog(kChannelPaid);
         return;
@@ -285,19 +287,17 @@ void ChannelDialog::on_gateway_key(int key) {
     dispatch_gateway_key(key_gates_[key - 1].gate_id);
 }
 
-// The payment channels behind the keys come with the payment methods; until then a key
-// only says so in the log. The on-site flag comes with them too: set without the on-site
-// dialog, it would answer for an on-site order that never existed.
+// The on-site flag comes with the on-site dialog: set without it, the dialog would answer for
+// an on-site order that never existed.
 void ChannelDialog::dispatch_gateway_key(const std::string& gate_id) {
-    write_log("gateway key " + gate_id + ": payment channel not available in this version",
-              kLogDebug);
+    PayChannelDispatcher(this).dispatch(gate_id);
 }
 
 void ChannelDialog::on_cash_key() {
     if (!cash_enabled_) {
         return; // the greyed key does nothing
     }
-    write_log("cash key: cash payment not available in this version", kLogDebug);
+    PayChannelDispatcher(this).pay_cash();
 }
 
 void ChannelDialog::on_order_details_key() {

@@ -1,6 +1,9 @@
 #include "pattern/pattern.h"
 
+#include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "pattern/compiled_pattern.h"
 
@@ -63,24 +66,51 @@ void MatchResult::clear() {
 namespace {
 
 // The cashier dialog makes a pattern object for every rule it tries on a scanned code. The
-// compiled rule of the last one destroyed on a thread is kept there, emptied, for the next
-// one, so that a scan allocates none. One per thread: a compiled rule serves one thread.
-thread_local CompiledPattern* t_spareCompiled = nullptr;
-thread_local bool t_spareClosed = false;  // the thread is ending: keep nothing more
-
-struct SpareKeeper {
-    ~SpareKeeper() {
-        delete t_spareCompiled;
-        t_spareCompiled = nullptr;
-        t_spareClosed = true;
+// compiled rules of destroyed pattern objects are kept, emptied, for the next ones, so that
+// a scan allocates none. The spares are process-wide under a lock, not thread_local: a
+// thread_local object with a destructor keeps the shared library from unloading.
+class SpareCompiledPatterns {
+public:
+    ~SpareCompiledPatterns() {
+        for (CompiledPattern* spare : spares_) {
+            delete spare;
+        }
     }
+    std::unique_ptr<CompiledPattern> take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (spares_.empty()) {
+            return nullptr;
+        }
+        std::unique_ptr<CompiledPattern> spare(spares_.back());
+        spares_.pop_back();
+        return spare;
+    }
+    // Keeps the rule when there is room (and the list can grow without throwing).
+    void give_back(std::unique_ptr<CompiledPattern> compiled) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (spares_.size() < kKept) {
+            compiled->reset();
+            spares_.push_back(compiled.release());
+        }
+    }
+
+private:
+    static constexpr size_t kKept = 4; // as many as threads scan at once
+    std::mutex mutex_;
+    std::vector<CompiledPattern*> spares_ = [] {
+        std::vector<CompiledPattern*> v;
+        v.reserve(kKept);
+        return v;
+    }();
 };
-thread_local SpareKeeper t_spareKeeper;
+
+SpareCompiledPatterns& spare_compiled() {
+    static SpareCompiledPatterns spares;
+    return spares;
+}
 
 std::unique_ptr<CompiledPattern> take_compiled() {
-    if (t_spareCompiled != nullptr) {
-        std::unique_ptr<CompiledPattern> spare(t_spareCompiled);
-        t_spareCompiled = nullptr;
+    if (std::unique_ptr<CompiledPattern> spare = spare_compiled().take()) {
         return spare;
     }
     // Not make_unique: that would fill the arena's room with zeros first.
@@ -88,12 +118,7 @@ std::unique_ptr<CompiledPattern> take_compiled() {
 }
 
 void give_back_compiled(std::unique_ptr<CompiledPattern> compiled) {
-    if (t_spareCompiled != nullptr || t_spareClosed) {
-        return;  // deleted
-    }
-    (void)&t_spareKeeper;  // made on its thread's first use, so that it frees the spare
-    compiled->reset();
-    t_spareCompiled = compiled.release();
+    spare_compiled().give_back(std::move(compiled));
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -11,7 +14,7 @@ constexpr char kGbkDefaultChar = '?';
 constexpr const char* kUtf8Replacement = "\xEF\xBF\xBD";
 
 // A conversion descriptor. iconv_t carries shift state and must not be shared between
-// threads (the sign-in worker converts while the UI thread does): see thread_converter.
+// threads (the sign-in worker converts while the UI thread does): see ConverterPool.
 class Iconv {
 public:
     Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -53,17 +56,62 @@ private:
     iconv_t cd_;
 };
 
-// The converters of this thread, opened on first use and closed when the thread ends:
-// opening one costs more than converting a reply's member, and every reply converts dozens.
+// Converters opened once and lent out: opening one costs more than converting a reply's
+// member, and every reply converts dozens. The pool is process-wide, not thread_local: a
+// thread_local object with a destructor keeps the shared library from unloading (the C
+// library holds it loaded while any thread could still run that destructor), and at exit it
+// goes before the handlers that still convert.
 enum Direction { kGbkToUtf8, kUtf8ToGbk };
 
-Iconv& thread_converter(Direction direction) {
-    thread_local Iconv to_utf8("UTF-8", "GBK");
-    thread_local Iconv to_gbk("GBK", "UTF-8");
-    Iconv& cd = direction == kGbkToUtf8 ? to_utf8 : to_gbk;
-    cd.restart();
-    return cd;
+class ConverterPool {
+public:
+    std::unique_ptr<Iconv> take(Direction direction) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto& spares = spares_[direction];
+            if (!spares.empty()) {
+                std::unique_ptr<Iconv> cd = std::move(spares.back());
+                spares.pop_back();
+                cd->restart();
+                return cd;
+            }
+        }
+        return direction == kGbkToUtf8 ? std::make_unique<Iconv>("UTF-8", "GBK")
+                                       : std::make_unique<Iconv>("GBK", "UTF-8");
+    }
+    void give_back(Direction direction, std::unique_ptr<Iconv> cd) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto& spares = spares_[direction];
+        if (cd->ok() && spares.size() < kKept) {
+            spares.push_back(std::move(cd));
+        }
+    }
+
+private:
+    static constexpr size_t kKept = 4; // as many as threads convert at once
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Iconv>> spares_[2];
+};
+
+ConverterPool& converter_pool() {
+    static ConverterPool pool;
+    return pool;
 }
+
+// One converter for the length of one text; back to the pool afterwards.
+class LentConverter {
+public:
+    explicit LentConverter(Direction direction)
+        : direction_(direction), cd_(converter_pool().take(direction)) {}
+    ~LentConverter() { converter_pool().give_back(direction_, std::move(cd_)); }
+    LentConverter(const LentConverter&) = delete;
+    LentConverter& operator=(const LentConverter&) = delete;
+    Iconv& operator*() { return *cd_; }
+
+private:
+    Direction direction_;
+    std::unique_ptr<Iconv> cd_;
+};
 
 bool is_gbk_lead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 bool is_gbk_trail(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
@@ -130,7 +178,8 @@ std::string gbk_to_utf8_text(std::string_view gbk) {
     }
     std::string out;
     out.reserve(gbk.size() * 3 / 2 + 1);
-    Iconv& cd = thread_converter(kGbkToUtf8);
+    LentConverter lent(kGbkToUtf8);
+    Iconv& cd = *lent;
     const char* in = gbk.data();
     size_t left = gbk.size();
     while (left > 0) {
@@ -154,7 +203,8 @@ std::string utf8_to_gbk_text(std::string_view utf8) {
     }
     std::string out;
     out.reserve(utf8.size());
-    Iconv& cd = thread_converter(kUtf8ToGbk);
+    LentConverter lent(kUtf8ToGbk);
+    Iconv& cd = *lent;
     const char* in = utf8.data();
     size_t left = utf8.size();
     while (left > 0) {

@@ -52,3 +52,7 @@ CString format_fen(int fen) {
 CString format_fen_text(const CString& fen) {
     return format_fen(read_int(fen.GetString()));
 }
+
+int fen_value(const std::string& fen) {
+    return read_int(fen.c_str());
+}

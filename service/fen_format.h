@@ -1,6 +1,8 @@
 #pragma once
 // Fen to yuan text with exactly two decimals, as every window shows an amount.
 
+#include <string>
+
 #include "platform/platform.h"
 
 // "0.00" for 0 or less, else yuan "." two digits of fen ("12.05"); no separators.
@@ -9,3 +11,5 @@ CString format_fen(int fen);
 // up to the first other character; none give 0). A number beyond the int range is taken
 // as the nearest int (INT_MAX or INT_MIN), never wrapped.
 CString format_fen_text(const CString& fen);
+// The number of a fen text as format_fen_text reads it (atoi's reading, saturated).
+int fen_value(const std::string& fen);

@@ -362,11 +362,12 @@ TEST_F(ChannelTest, TheFirstWholeMatchWinsAndARefusedRuleMatchesNothing) {
     EXPECT_TRUE(refused_logged);
 }
 
-// A "78" code of 16 bytes goes to the payment-password dialog, which pays; until that
-// dialog exists the cashier dialog ends as it does after it, without a payment.
+// A "78" code of 16 bytes goes to the payment-password dialog; the cashier dialog ends with 5
+// whatever that dialog did (here: cancelled, so nothing was paid).
 TEST_F(ChannelTest, ASixteenByte78CodeEndsTheDialogWith5) {
     Script script;
     script.on(screen_layout().template_id, [](Dialog& d) { scan(d, "7812345678901234"); });
+    script.on(CKEYBOARD::kTemplateId, [](Dialog& d) { d.click(IDCANCEL); });
     EXPECT_EQ(run_channel(), kChannelPaid);
     EXPECT_EQ(g_softposInterface.gate_id, "0078");
     EXPECT_EQ(g_softposInterface.acc_id, "7812345678901234");
@@ -516,26 +517,6 @@ TEST_F(ChannelTest, AnEighteenByte79CodePaysAtOnce) {
     EXPECT_EQ(run_channel(), kChannelPaid);
     EXPECT_EQ(server().last_request("/pay").member("accId"), "791234567890123456");
     EXPECT_EQ(server().last_request("/pay").member("gateId"), "0079");
-}
-
-// The gateway keys and the cash key only log for now; the greyed cash key does nothing.
-TEST_F(ChannelTest, GatewayKeysAndTheCashKeyLogAndLeaveTheDialogOpen) {
-    const ChannelLayout& l = screen_layout();
-    Script script;
-    script.on(l.template_id, [&](Dialog& d) {
-        d.click(l.first_key_id);
-        d.click(l.cash_id);
-        EXPECT_FALSE(platform::ui::DialogProbe::ending(d.get()));
-        d.press(WXK_ESCAPE);
-    });
-    EXPECT_EQ(run_channel(), IDCANCEL);
-    EXPECT_EQ(g_softposInterface.gate_id, "0031");
-    std::vector<std::string> logged = log_lines("Debug");
-    ASSERT_EQ(logged.size(), 2u);
-    EXPECT_NE(logged[0].find("gateway key 0031"), std::string::npos);
-    EXPECT_NE(logged[1].find("cash key"), std::string::npos);
-    EXPECT_TRUE(server().requests("/pay").empty());
-    EXPECT_EQ(answer_summary(), (std::vector<std::string>{"record 9999 ", "json 9999"}));
 }
 
 TEST_F(ChannelTest, TheOrderDetailsKeyListsEveryLine) {

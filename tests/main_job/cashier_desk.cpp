@@ -188,7 +188,7 @@ CashierDesk::CashierDesk(fakegw::FakeGateway& gateway, int width, std::string di
     set_merchants("mer_id=M0001\n");
     write_all(folder_ + "/serviceconfig.ini",
               "product_id=P01\nversion_id=1.0.0\ndevice_type=02\nsign_type=YES\nserver_url=" +
-                  gateway_.https_url() + "\n");
+                  gateway_.https_url() + "\nca_file=" + gateway_.ca_file() + "\n");
 }
 
 CashierDesk::~CashierDesk() {
@@ -229,12 +229,11 @@ Outcome CashierDesk::run(const std::string& program_path, const std::vector<std:
     std::vector<std::string> env_texts;
     for (char** e = environ; *e; ++e) {
         const std::string entry(*e);
-        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("VEMTORA_CA_FILE=", 0) != 0) {
+        if (entry.rfind("DISPLAY=", 0) != 0) {
             env_texts.push_back(entry);
         }
     }
     env_texts.push_back("DISPLAY=" + display_);
-    env_texts.push_back("VEMTORA_CA_FILE=" + gateway_.ca_file());
     std::vector<char*> envp;
     for (std::string& e : env_texts) {
         envp.push_back(e.data());

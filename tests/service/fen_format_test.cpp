@@ -76,4 +76,13 @@ TEST_P(FormatFenText, ReadsLikeAtoiWithoutOverflow) {
 INSTANTIATE_TEST_SUITE_P(Texts, FormatFenText, ::testing::ValuesIn(kTextRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The amount due of the cash entry is read the same way: a text out of range saturates.
+TEST(FenValue, SaturatesOutOfRange) {
+    EXPECT_EQ(fen_value("1250"), 1250);
+    EXPECT_EQ(fen_value(" 12.5"), 12);
+    EXPECT_EQ(fen_value("99999999999999999999"), INT_MAX);
+    EXPECT_EQ(fen_value("-99999999999999999999"), INT_MIN);
+    EXPECT_EQ(fen_value("abc"), 0);
+}
+
 } // namespace

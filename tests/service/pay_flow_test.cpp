@@ -88,7 +88,6 @@ class PayFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ProgramFolder::reset();
-        setenv("VEMTORA_CA_FILE", server_.ca_file().c_str(), 1);
         server_.install_client_keys(ProgramFolder::dir(), "M0001", "server_pub.pem");
         write_config("mer_id=M0001\n");
         reset_library_state();
@@ -106,7 +105,8 @@ protected:
         ProgramFolder::write("vemtora_config.ini", merchants + "public_key=server_pub.pem\n");
         ProgramFolder::write("serviceconfig.ini", "product_id=P01\nversion_id=1\ndevice_type=02\n"
                                                   "sign_type=YES\nserver_url=" +
-                                                      server_.https_url() + "\n");
+                                                      server_.https_url() + "\nca_file=" +
+                                                      server_.ca_file() + "\n");
     }
     std::vector<std::string> answers() const {
         std::vector<std::string> out;
