@@ -3,11 +3,34 @@
 #include <algorithm>
 #include <cstring>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 
 #include "platform/owners/bio.h"
 #include "platform/owners/evp.h"
 
 namespace {
+
+// Set up with EVP_md5() and the like, a context looks its algorithm up in the provider each
+// time, which costs more than hashing a sign string; fetched once, it is shared by every
+// thread (it holds no key). Kept for the process's life: exit handlers may still sign.
+const EVP_MD* fetched(const char* name, const EVP_MD* otherwise) {
+    EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+    if (!md) {
+        ERR_clear_error(); // the context's own look-up then reports what fails
+        return otherwise;
+    }
+    return md;
+}
+
+const EVP_MD* md5() {
+    static const EVP_MD* const md = fetched("MD5", EVP_md5());
+    return md;
+}
+
+const EVP_MD* sha1() {
+    static const EVP_MD* const md = fetched("SHA1", EVP_sha1());
+    return md;
+}
 
 std::string digest(const EVP_MD* md, const void* data, size_t size) {
     unsigned char out[EVP_MAX_MD_SIZE];
@@ -111,13 +134,13 @@ std::string base64_decode(const char* text, int length, bool line_breaks, int* d
 }
 
 std::string sha1_digest(const char* text) {
-    std::string d = digest(EVP_sha1(), text ? text : "", text ? std::strlen(text) : 0);
+    std::string d = digest(sha1(), text ? text : "", text ? std::strlen(text) : 0);
     d.push_back('\0');
     return d;
 }
 
 std::string md5_digest(std::string text) {
-    return digest(EVP_md5(), text.data(), text.size());
+    return digest(md5(), text.data(), text.size());
 }
 
 std::string md5_base64(std::string text) {
