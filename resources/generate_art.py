@@ -285,34 +285,55 @@ def library_cards(out):
     out.save("bitmap", 9107, image)
 
 
-def cashier_background(width, height):
+# Where the main cashier dialog's fixed captions and panels lie, in pixels, so that they
+# frame the controls of each layout (control rectangles of the templates, times two).
+CASHIER_LARGE = dict(
+    size=(1024, 720), icon=(24, 24, 28, 20), title=(62, 38, 22), rule=70,
+    prompt=(56, 112, 26), amount_label=(56, 176, 20), unit=(392, 236, 26),
+    field=(40, 326, 470, 402), field_hint=(56, 364, 18), logo_caption=(56, 470, 18),
+    orders=(630, 80, 1000, 430), orders_title=(650, 102, 22),
+    channels=(630, 446, 1000, 690), channels_caption=(650, 468, 18), radius=10, field_radius=8)
+CASHIER_SMALL = dict(
+    size=(720, 540), icon=(12, 29, 18, 13), title=(34, 38, 13), rule=56,
+    prompt=(36, 78, 18), amount_label=(36, 120, 14), unit=(280, 190, 18),
+    field=(28, 258, 330, 312), field_hint=(40, 285, 13), logo_caption=(36, 360, 13),
+    orders=(446, 60, 704, 328), orders_title=(460, 84, 16),
+    channels=(446, 340, 704, 526), channels_caption=(460, 358, 13), radius=7, field_radius=6)
+
+
+def cashier_background(layout):
     """Main cashier dialog: the fixed captions and panels under the controls."""
-    s = width / 1024.0
-
-    def p(v):
-        return int(round(v * s))
-
+    width, height = layout["size"]
     image = Image.new("RGB", (width, height), WHITE)
     draw = ImageDraw.Draw(image)
     draw.rectangle((0, 0, width - 1, height - 1), outline=(0xDD, 0xDD, 0xDD))
-    # title bar
-    draw.ellipse((p(24), p(24), p(52), p(52)), fill=GOLD_DARK)
-    text_centred(draw, (p(24), p(24), p(52), p(54)), "付", p(20), WHITE)
-    text_at(draw, (p(62), p(38)), PRODUCT + "收银系统", p(22), (0x2D, 0x2D, 0x2D), anchor="lm")
-    draw.line((0, p(70), width, p(70)), fill=LINE, width=max(1, p(2)))
+    # title bar; the version label follows the title
+    x, y, d, px = layout["icon"]
+    draw.ellipse((x, y, x + d, y + d), fill=GOLD_DARK)
+    text_centred(draw, (x, y, x + d, y + d + 2), "付", px, WHITE)
+    x, y, px = layout["title"]
+    text_at(draw, (x, y), PRODUCT + "收银系统", px, (0x2D, 0x2D, 0x2D), anchor="lm")
+    draw.line((0, layout["rule"], width, layout["rule"]), fill=LINE, width=2)
     # left: scan prompt, amount, code field, logo area
-    text_at(draw, (p(56), p(112)), "请扫描顾客手机上的付款码", p(26), (0x2D, 0x2D, 0x2D), anchor="lm")
-    text_at(draw, (p(56), p(176)), "应收金额", p(20), LABEL, anchor="lm")
-    text_at(draw, (p(392), p(236)), "元", p(26), AMOUNT, anchor="lm")
-    draw.rounded_rectangle((p(40), p(326), p(470), p(402)), p(8), fill=PANEL,
-                           outline=(0xD8, 0xD8, 0xD8))
-    text_at(draw, (p(56), p(364)), "输入或扫描卡号", p(18), SECONDARY, anchor="lm")
-    text_at(draw, (p(56), p(470)), "支持以下扫码付款方式", p(18), LABEL, anchor="lm")
+    x, y, px = layout["prompt"]
+    text_at(draw, (x, y), "请扫描顾客手机上的付款码", px, (0x2D, 0x2D, 0x2D), anchor="lm")
+    x, y, px = layout["amount_label"]
+    text_at(draw, (x, y), "应收金额", px, LABEL, anchor="lm")
+    x, y, px = layout["unit"]
+    text_at(draw, (x, y), "元", px, AMOUNT, anchor="lm")
+    r = layout["radius"]
+    draw.rounded_rectangle(layout["field"], layout["field_radius"], fill=PANEL, outline=(0xD8, 0xD8, 0xD8))
+    x, y, px = layout["field_hint"]
+    text_at(draw, (x, y), "输入或扫描卡号", px, SECONDARY, anchor="lm")
+    x, y, px = layout["logo_caption"]
+    text_at(draw, (x, y), "支持以下扫码付款方式", px, LABEL, anchor="lm")
     # right: order panel and other channels
-    draw.rounded_rectangle((p(630), p(80), p(1000), p(430)), p(10), fill=PANEL)
-    text_at(draw, (p(650), p(102)), "订单明细", p(22), (0x2D, 0x2D, 0x2D), anchor="lm")
-    draw.rounded_rectangle((p(630), p(446), p(1000), p(690)), p(10), fill=PANEL)
-    text_at(draw, (p(650), p(468)), "点击选择其他支付方式", p(18), LABEL, anchor="lm")
+    draw.rounded_rectangle(layout["orders"], r, fill=PANEL)
+    x, y, px = layout["orders_title"]
+    text_at(draw, (x, y), "订单明细", px, (0x2D, 0x2D, 0x2D), anchor="lm")
+    draw.rounded_rectangle(layout["channels"], r, fill=PANEL)
+    x, y, px = layout["channels_caption"]
+    text_at(draw, (x, y), "点击选择其他支付方式", px, LABEL, anchor="lm")
     return image
 
 
@@ -341,8 +362,8 @@ def cash_key(width, height, active):
 
 
 def library_cashier(out):
-    out.save("bitmap", 9098, cashier_background(1024, 720))
-    out.save("bitmap", 9099, cashier_background(720, 540))
+    out.save("bitmap", 9098, cashier_background(CASHIER_LARGE))
+    out.save("bitmap", 9099, cashier_background(CASHIER_SMALL))
     out.save("bitmap", 9108, wait_background(1024, 720, 424))
     out.save("bitmap", 9109, wait_background(720, 540, 352))
     # help, close and order-details keys of the title bar and the order panel

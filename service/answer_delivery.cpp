@@ -4,6 +4,7 @@
 
 #include "gateway/gateway.h"
 #include "platform/platform.h"
+#include "service/entry_guard.h"
 #include "service/host_answer_json.h"
 #include "service/library_interface.h"
 
@@ -14,6 +15,7 @@ void deliver_pay_record() {
         return;
     }
     const PayResp& r = g_hostPayResp;
+    CallbackScope in_callback;
     g_responseCallback(r.resultCode, r.resultDesc, r.merId, r.merDepId, r.merTermId,
                        r.merOrdDate, r.merOrdId, r.ordStat, r.payResultDesc, r.ordDate, r.ordSeq,
                        r.chnlDate, r.chnlSeq, r.addiInfo, r.ordAmt, r.params, r.payDate,
@@ -30,6 +32,7 @@ void deliver_json(void (*builder)(std::string&)) {
     if (builder) {
         builder(answer);
     }
+    CallbackScope in_callback;
     g_responseJsonCallback(answer);
 }
 

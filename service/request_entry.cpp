@@ -7,6 +7,7 @@
 #include <json/value.h>
 
 #include "gateway/gateway.h"
+#include "service/entry_guard.h"
 #include "service/library_interface.h"
 
 namespace {
@@ -101,12 +102,17 @@ std::string loggable_request(const std::string& base64_request) {
 }
 
 int run_request(const std::string& request) {
+    EntryScope entry("vemtora_request");
+    if (!entry.admitted()) {
+        return 1;
+    }
     write_log("Get vemtora_request request:" + loggable_request(request), kLogInfo);
     DecodedRequest decoded;
     if (decode_request(request, decoded) != kRequestDecoded) {
         return 1;
     }
     const Operation* op = find_operation(decoded.operation_code);
+    entry.allow_dispatched_entry();
     op->call(decoded.arguments);
     if (decoded.operation_code != "00") {
         return 0;

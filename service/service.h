@@ -7,10 +7,16 @@
 //   answer_delivery.h    the answers to the host when a box or dialog goes, or a flow ends
 //   host_answer_json.h   the JSON answers and the payment result file
 //   fen_format.h         fen to yuan text
+//   cashier_windows.h    the library's windows as the service sees them
+//   pay_order.h          the order of the running operation, g_payOrder
+//   softpos_interface.h  the service object g_softposInterface
 
 #include "service/answer_delivery.h"
+#include "service/cashier_windows.h"
 #include "service/fen_format.h"
 #include "service/host_answer_json.h"
 #include "service/library_interface.h"
 #include "service/login_worker.h"
+#include "service/pay_order.h"
+#include "service/softpos_interface.h"
 #include "service/vemtora.h"

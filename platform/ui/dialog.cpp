@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <dlfcn.h>
 #include <mutex>
 #include <wx/app.h>
 #include <wx/button.h>
@@ -60,6 +61,18 @@ wxRegion rounded_region(int width, int height, int ellipse) {
     return region;
 }
 
+// Every dialog window tells the window system which template it shows, as its role
+// "vemtora-<template id>" (WM_WINDOW_ROLE): tools that look for a dialog, such as the
+// end-to-end tests that play the cashier, find it by that, whatever its title. GTK is loaded
+// by wx already, and this one call is not worth its development headers.
+void set_window_role(wxWindow* window, int template_id) {
+    using Fn = void (*)(void*, const char*);
+    static auto set_role = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "gtk_window_set_role"));
+    if (set_role && window->GetHandle()) {
+        set_role(window->GetHandle(), ("vemtora-" + std::to_string(template_id)).c_str());
+    }
+}
+
 bool is_tab_stop(const ControlTemplate& c) {
     switch (c.kind) {
     case ControlKind::Edit:
@@ -102,6 +115,9 @@ public:
         Bind(wxEVT_RADIOBUTTON, &DialogWindow::on_command, this);
         Bind(wxEVT_TEXT, &DialogWindow::on_text, this);
         Bind(wxEVT_SHOW, &DialogWindow::on_show, this);
+        // Controls keep their template rectangles: wx would stretch a sole child window over
+        // the whole client area (a dialog whose only window is one picture).
+        Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
     }
 
     void detach() {
@@ -324,6 +340,7 @@ bool CDialog::build_window(wxWindow* parent) {
         title_ = template_->caption;
     }
     window_ = new DialogWindow(this, parent, to_wx(title_), wx_style);
+    set_window_role(window_, template_id_);
     window_->SetClientSize(template_->width * kPixelsPerDialogUnit,
                            template_->height * kPixelsPerDialogUnit);
     if (template_->font_points > 0) {

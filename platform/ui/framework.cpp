@@ -8,6 +8,7 @@
 #include <wx/imaggif.h>
 #include <wx/imagpng.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/thread.h>
 
 #include <cstdlib>
@@ -92,7 +93,14 @@ FrameworkStatus start_locked() {
     static char arg0[] = "vemtora";
     static char* argv[] = {arg0, nullptr};
     int argc = 1;
-    if (!wxEntryStart(argc, argv)) {
+    // A toolkit that refuses to start must not show its complaint as a modal box (nobody
+    // may be there to close it, and the host's thread would hang): the caller logs why.
+    bool entered = false;
+    {
+        wxLogNull quiet;
+        entered = wxEntryStart(argc, argv);
+    }
+    if (!entered) {
         // wxEntryStart has cleaned up the application object it was given.
         wxApp::SetInstance(nullptr);
         return {kFrameworkInitFailed, "the window toolkit could not be initialised"};
@@ -115,13 +123,38 @@ FrameworkStatus start_framework() {
     return g_status;
 }
 
+bool on_framework_thread() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_started) {
+        return std::this_thread::get_id() == g_ui_thread;
+    }
+    // A wx host that has not asked us yet: its main thread is the UI thread.
+    return !wxTheApp || wxThread::IsMain();
+}
+
 FrameworkStatus framework_status() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_status;
 }
 
 int screen_width() {
-    if (!framework_status().ok() || wxDisplay::GetCount() == 0) {
+    if (!framework_status().ok()) {
+        return 0;
+    }
+    // The X screen's own width, as the primary screen's metrics on Windows: wx's monitor
+    // list may still be empty (or a monitor smaller) right after the toolkit started.
+    using ScreenFn = void* (*)();
+    using WidthFn = int (*)(void*);
+    static auto screen = reinterpret_cast<ScreenFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
+    static auto width = reinterpret_cast<WidthFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_width"));
+    if (screen && width) {
+        if (void* s = screen()) {
+            if (int w = width(s); w > 0) {
+                return w;
+            }
+        }
+    }
+    if (wxDisplay::GetCount() == 0) {
         return 0;
     }
     return wxDisplay(0u).GetGeometry().GetWidth();

@@ -25,6 +25,10 @@ struct FrameworkStatus {
 // for a display. Every window of the layer calls it before it makes a window.
 FrameworkStatus start_framework();
 
+// True when the framework has not started yet or runs on the calling thread: the windows
+// of the framework may be used from here. Any thread.
+bool on_framework_thread();
+
 // The result of the last start_framework call (kFrameworkNoDisplay before any call).
 FrameworkStatus framework_status();
 

@@ -21,35 +21,41 @@ private:
     std::function<void()> on_tick_;
 };
 
-UiTimer::UiTimer(std::function<void()> on_tick)
-    : impl_(std::make_unique<Impl>(std::move(on_tick))) {}
+// The wx timer is made at the first start: a control (and its timer) may be made before the
+// framework runs, when a wx timer would be left without its implementation.
+UiTimer::UiTimer(std::function<void()> on_tick) : on_tick_(std::move(on_tick)) {}
 
 UiTimer::~UiTimer() {
-    impl_->Stop();
+    stop();
 }
 
 bool UiTimer::start(unsigned milliseconds, bool one_shot) {
     if (!wxTheApp) {
         return false;
     }
+    if (!impl_) {
+        impl_ = std::make_unique<Impl>(on_tick_);
+    }
     return impl_->Start(static_cast<int>(std::max(1u, milliseconds)),
                         one_shot ? wxTIMER_ONE_SHOT : wxTIMER_CONTINUOUS);
 }
 
 void UiTimer::stop() {
-    impl_->Stop();
+    if (impl_) {
+        impl_->Stop();
+    }
 }
 
 bool UiTimer::running() const {
-    return impl_->IsRunning();
+    return impl_ && impl_->IsRunning();
 }
 
 unsigned UiTimer::interval() const {
-    return impl_->IsRunning() ? static_cast<unsigned>(impl_->GetInterval()) : 0;
+    return running() ? static_cast<unsigned>(impl_->GetInterval()) : 0;
 }
 
 bool DialogProbe::tick(UiTimer& timer) {
-    if (!timer.impl_->IsRunning()) {
+    if (!timer.running()) {
         return false;
     }
     timer.impl_->Notify();

@@ -24,7 +24,9 @@ public:
 private:
     friend class DialogProbe;
     class Impl;
-    std::unique_ptr<Impl> impl_;
+    std::function<void()> on_tick_;
+    std::unique_ptr<Impl> impl_; // made at the first start
+
 };
 
 } // namespace platform::ui

@@ -1,5 +1,6 @@
 // VemtoraConsole run as a process from a program folder of its own.
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "console/console.h"
@@ -10,6 +11,10 @@
 #include "tests/service/program_run.h"
 
 namespace {
+
+// The library's boxes must not wait for a cashier here: without a display they are logged
+// and answer at once.
+[[maybe_unused]] const bool g_noDisplay = [] { return unsetenv("DISPLAY") == 0; }();
 
 using Texts = std::vector<std::string>;
 
@@ -138,7 +143,12 @@ struct RequestRow {
     const char* name;
     std::string request;
     int exit_code;
+    std::string answer; // the last JSON answer the console printed, "" for none
 };
+
+// The preset pay answer that the configuration box of a folder without configuration gives.
+const char kPresetPayAnswer[] =
+    "ewogICAicmVzdWx0Q29kZSIgOiAiOTk5OSIsCiAgICJyZXN1bHREZXNjIiA6ICLmk43kvZzlpLHotKUiCn0K";
 
 void PrintTo(const RequestRow& row, std::ostream* os) { *os << row.name; }
 
@@ -150,7 +160,10 @@ const RequestRow kRequestRows[] = {
     {"unknown_code", encoded(R"({"operationCode":"10"})"), 1},
     // The library's result passes through; these operations answer nothing yet.
     {"revoke", encoded(R"({"operationCode":"01","merId":"MER"})"), 0},
-    {"pay_not_paid", encoded(R"({"operationCode":"00","merId":"MER","ordAmt":"100"})"), 1},
+    // Without configuration the pay flow ends at its first check; its box (not shown without a
+    // display) answers with the preset failure.
+    {"pay_not_paid", encoded(R"({"operationCode":"00","merId":"MER","ordAmt":"100"})"), 1,
+     kPresetPayAnswer},
 };
 
 class ConsoleRequest : public Console, public ::testing::WithParamInterface<RequestRow> {};
@@ -160,13 +173,14 @@ TEST_P(ConsoleRequest, PrintsTheLastAnswerAndExitsWithTheResult) {
     // Further arguments are ignored.
     const ProgramRun r = run({row.request, "ignored"});
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.out, "\n");
+    EXPECT_EQ(r.out, row.answer + "\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, row.exit_code);
     EXPECT_TRUE(logged("VEMTORA_LOG_INFO Get vemtora_request request:" + row.request));
     const Texts lines = log();
     const Texts expected_tail = {"VEMTORA_Debug_Console after handler(gInputJson)",
-                                 "VEMTORA_Debug_Console ", "VEMTORA_Debug_Console GetLastError"};
+                                 "VEMTORA_Debug_Console " + row.answer,
+                                 "VEMTORA_Debug_Console GetLastError"};
     Texts got = tail(lines, 6);
     ASSERT_EQ(got.size(), 6u);
     got[2] = got[2].substr(0, expected_tail[2].size());

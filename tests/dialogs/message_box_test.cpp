@@ -261,17 +261,12 @@ TEST_P(BoxAnswerTest, AnswersTheHostWhenItGoes) {
     RUN_IN_OWN_FOLDER(); // the pay answer writes temp/payresp.txt beside the program
     const AnswerCase& row = GetParam();
     const CString none;
-    std::string mode = row.mode;
-    if (mode == "pay") {
-        vemtora_pay(none, none, none, none, none, none, none, none, none);
-    } else if (mode == "revoke") {
-        vemtora_revoke(none, none, none, none, none, none, none, none, none);
-    } else if (mode == "refund") {
-        vemtora_refund(none, none, none, none, none, none, none, none, none, none, none, none,
-                       none);
-    } else if (mode == "addvalue") {
-        vemtora_add_value("01", none, none, none, none, none, none, none, none, none, none);
-    }
+    // The mode as the entries set it; the entries themselves would run their flows.
+    const std::string mode = row.mode;
+    g_payMode = mode == "pay";
+    g_revokeMode = mode == "revoke";
+    g_refundMode = mode == "refund";
+    g_addValueMode = mode == "addvalue";
     g_responseCallback = row.record_callback ? record_recorder : nullptr;
     g_responseJsonCallback = row.json_callback ? json_recorder : nullptr;
     g_hostPayResp.resultCode = "9999";

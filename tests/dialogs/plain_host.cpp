@@ -9,6 +9,7 @@
 #include "gateway/digest.h"
 #include "gateway/records/host_answers.h"
 #include "platform/codepage.h"
+#include "service/library_interface.h"
 #include "service/vemtora.h"
 
 namespace {
@@ -45,14 +46,15 @@ int on_json(std::string answer) {
 int main() {
     vemtora_response_callback(on_record);
     vemtora_responseJson_callback(on_json);
-    const CString none;
-    vemtora_pay(none, none, none, none, none, none, none, none, none);
+    // The modes as the entries set them; the entries themselves would run their flows.
+    g_payMode = 1;
     g_hostPayResp.resultCode = "9999";
     g_hostPayResp.resultDesc = gbk_text("操作失败");
     show_message_box(gbk_text("配置错误"), gbk_text("商户号未配置"), nullptr);
     std::printf("returned message box\n");
     std::fflush(stdout);
-    vemtora_revoke(none, none, none, none, none, none, none, none, none);
+    g_payMode = 0;
+    g_revokeMode = 1;
     g_hostRevokeResp.resultCode = "9999";
     g_hostRevokeResp.resultDesc = gbk_text("操作失败");
     show_failure_box("01", gbk_text("余额不足"), nullptr);

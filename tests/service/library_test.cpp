@@ -1,6 +1,7 @@
 // The real libvemtora.so, loaded by this test program as a till would load it.
 
 #include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -12,6 +13,10 @@
 #include "tests/service/program_run.h"
 
 namespace {
+
+// The library's boxes must not wait for a cashier here: without a display they are logged
+// and answer at once.
+[[maybe_unused]] const bool g_noDisplay = [] { return unsetenv("DISPLAY") == 0; }();
 
 using Texts = std::vector<std::string>;
 
@@ -99,6 +104,9 @@ struct RequestRow {
     std::string argument;
     int result;
     Texts log_lines; // lines that follow the request line, from the level on
+    // A pay request in this folder without configuration ends at its first check: the
+    // box's answers come (one record, one JSON) and log_lines are the last lines only.
+    bool answered = false;
 };
 
 // Test names and failure messages show the row by its name.
@@ -124,9 +132,9 @@ const RequestRow kRequestRows[] = {
     // No payment runs yet, so the pay request does not end paid.
     {"pay_with_order_lines_string",
      encoded(R"({"operationCode":"00","ordDetail":"[]","ordAmt":100})"), 1,
-     {"Debug after vemtora_pay in vemtora_request", "Debug GetLastError: Error Code = "}},
+     {"Debug after vemtora_pay in vemtora_request", "Debug GetLastError: Error Code = "}, true},
     {"pay_without_order_lines", encoded(R"({"operationCode":"00"})"), 1,
-     {"Debug after vemtora_pay in vemtora_request", "Debug GetLastError: Error Code = "}},
+     {"Debug after vemtora_pay in vemtora_request", "Debug GetLastError: Error Code = "}, true},
 };
 
 class LibraryRequest : public Library, public ::testing::WithParamInterface<RequestRow> {};
@@ -165,9 +173,12 @@ TEST_P(LibraryRequest, ReturnsTheResultAndLogsWhy) {
             line.resize(std::string("Debug GetLastError: Error Code = ").size());
         }
     }
+    if (row.answered && lines.size() > row.log_lines.size()) {
+        lines.erase(lines.begin(), lines.end() - static_cast<long>(row.log_lines.size()));
+    }
     EXPECT_EQ(lines, row.log_lines);
-    EXPECT_EQ(g_jsonCalls, 0);
-    EXPECT_EQ(g_recordCalls, 0);
+    EXPECT_EQ(g_jsonCalls, row.answered ? 1 : 0);
+    EXPECT_EQ(g_recordCalls, row.answered ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, LibraryRequest, ::testing::ValuesIn(kRequestRows),

@@ -265,7 +265,7 @@ TEST_P(RequestDispatch, RunsTheEntryOfTheCode) {
     EXPECT_EQ(vemtora_request(encoded(row.json)), row.result);
     EXPECT_EQ(modes(), row.modes_after);
     EXPECT_EQ(g_serviceCode, row.service_code_after);
-    // The entries run no operation yet, so nothing answers.
+    // This program has no windows: the pay flow's box is only logged, and nothing answers.
     EXPECT_TRUE(g_hostAnswers.empty());
 }
 
@@ -281,10 +281,11 @@ struct PaidRow {
 
 void PrintTo(const PaidRow& row, std::ostream* os) { *os << row.name; }
 
-// What the payment left in the pay and query replies when the entry returned.
+// What an earlier payment left in the pay and query replies: the pay flow clears both
+// before its first check, so none of it makes a new request count as paid.
 const PaidRow kPaidRows[] = {
-    {"paid_at_once", "00", "", 0},
-    {"paid_after_waiting", "01", "00", 0},
+    {"paid_at_once", "00", "", 1},
+    {"paid_after_waiting", "01", "00", 1},
     {"in_progress", "01", "01", 1},
     {"failed", "99", "99", 1},
     {"no_reply", "", "", 1},
@@ -293,7 +294,7 @@ const PaidRow kPaidRows[] = {
 class PayRequestResult : public LibraryInterface,
                          public ::testing::WithParamInterface<PaidRow> {};
 
-TEST_P(PayRequestResult, Is0OnlyWhenAReplySaysPaid) {
+TEST_P(PayRequestResult, LeftoversOfAnEarlierPaymentNeverCount) {
     g_payResp = PayReply{};
     g_queryResp = QueryReply{};
     g_payResp.pay_result_code = GetParam().pay_result_code;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Fails when a block of six lines or more is repeated between the operations' reply tables
-(gateway/operations/*.cpp, gateway/gate_list.cpp) or between the library handle owners
-(platform/owners/*.h): a block written twice is a row or an owner that belongs in one place.
+"""Fails when a block of six lines or more is repeated between the reply and list tables of
+the gateway client (the ReplyRow and ListRow tables of gateway/, the operations' above all)
+or between the library handle owners (platform/owners/*.h): a block written twice is a row
+or an owner that belongs in one place.
 
     check_repeats.py SOURCE_ROOT   prints each repeated block and exits 1 when there is one
     check_repeats.py --self-test   runs the check on small trees with and without repeats
@@ -38,8 +39,7 @@ def whole_file(path):
 
 def repeats(root):
     pieces = []  # (path, lines)
-    for path in sorted(glob.glob(os.path.join(root, 'gateway/operations/*.cpp')) +
-                       glob.glob(os.path.join(root, 'gateway/gate_list.cpp'))):
+    for path in sorted(glob.glob(os.path.join(root, 'gateway/**/*.cpp'), recursive=True)):
         pieces += [(path, b) for b in table_blocks(path)]
     for path in sorted(glob.glob(os.path.join(root, 'platform/owners/*.h'))):
         pieces += [(path, b) for b in whole_file(path)]

@@ -1,0 +1,106 @@
+#include "dialogs/library_windows.h"
+
+#include <memory>
+#include <wx/app.h>
+
+#include "dialogs/dlg_channel.h"
+#include "dialogs/dlg_login_wait.h"
+#include "gateway/gateway.h"
+#include "platform/ui/ui.h"
+#include "service/service.h"
+
+namespace {
+
+void not_shown(const char* which, const std::string& why) {
+    write_log(std::string(which) + " not shown (" + why + ")", kLogError);
+}
+
+// The modeless main cashier dialog of a reused sign-in, owned by the service object.
+class ModelessChannel : public ChannelDialogHandle {
+public:
+    explicit ModelessChannel(std::unique_ptr<CDlgChannel> dialog) : dialog_(std::move(dialog)) {}
+    // Ends it while its window exists: it answers the host then.
+    ~ModelessChannel() override { dialog_->DestroyWindow(); }
+    bool is_open() const override { return dialog_->HasWindow(); }
+
+private:
+    std::unique_ptr<CDlgChannel> dialog_;
+};
+
+class LibraryWindows : public CashierWindows {
+public:
+    int screen_width() override {
+        if (!platform::ui::start_framework().ok()) {
+            return 0;
+        }
+        return platform::ui::screen_width();
+    }
+
+    bool on_ui_thread() override { return platform::ui::on_framework_thread(); }
+
+    int run_login_wait(bool large) override {
+        std::unique_ptr<CDlgLoginWait> wait;
+        if (large) {
+            wait = std::make_unique<CDlgLoginWait>();
+        } else {
+            wait = std::make_unique<CDlgLoginWaitSmall>();
+        }
+        const int code = wait->DoModal();
+        if (code == kDialogFailed) {
+            not_shown("sign-in wait dialog", wait->last_error());
+            return kWindowFailed;
+        }
+        return code;
+    }
+
+    int run_channel_dialog(bool large) override {
+        std::unique_ptr<ChannelDialog> dialog;
+        if (large) {
+            dialog = std::make_unique<CDlgChannel>();
+        } else {
+            dialog = std::make_unique<CDlgChannelSmall>();
+        }
+        const int code = dialog->DoModal();
+        if (code == kDialogFailed) {
+            // It never had a window to lose, so it has not answered: the host must still
+            // learn that the payment ended.
+            not_shown("main cashier dialog", dialog->last_error());
+            deliver_channel_dialog_answers(false);
+            return kWindowFailed;
+        }
+        return code;
+    }
+
+    std::unique_ptr<ChannelDialogHandle> open_channel_dialog() override {
+        auto dialog = std::make_unique<CDlgChannel>();
+        if (!dialog->Create(CDlgChannel::kTemplateId)) {
+            if (!dialog->last_error().empty()) {
+                not_shown("main cashier dialog", dialog->last_error());
+                deliver_channel_dialog_answers(false);
+            }
+            // else: it ended itself during its initialisation and has answered.
+            return nullptr;
+        }
+        dialog->ShowWindow(SW_SHOW);
+        return std::make_unique<ModelessChannel>(std::move(dialog));
+    }
+};
+
+LibraryWindows g_libraryWindows;
+
+// Installing a pointer touches no window, so it may happen while the library loads.
+const bool g_libraryWindowsInstalled = [] {
+    install_library_windows();
+    return true;
+}();
+
+} // namespace
+
+CashierWindows& library_windows() {
+    return g_libraryWindows;
+}
+
+void install_library_windows() {
+    (void)g_libraryWindowsInstalled;
+    set_cashier_windows(&g_libraryWindows);
+}
