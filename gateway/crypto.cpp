@@ -72,6 +72,18 @@ MerchantKey read_public_key(const std::string& path) {
     return key;
 }
 
+// Three-key DES-EDE in ECB mode, looked up in the provider once rather than by every context
+// that EVP_des_ede3_ecb() sets up (the look-up costs more than the key schedule). It holds
+// no key and serves every thread; kept for the process's life, as exit handlers may still
+// encrypt.
+const EVP_CIPHER* des_ede3_ecb() {
+    static const EVP_CIPHER* const cipher = [] {
+        EVP_CIPHER* fetched = EVP_CIPHER_fetch(nullptr, "DES-EDE3-ECB", nullptr);
+        return fetched ? fetched : failed(EVP_des_ede3_ecb());
+    }();
+    return cipher;
+}
+
 size_t key_size(EVP_PKEY* key) {
     int size = EVP_PKEY_get_size(key);
     return size > 0 ? static_cast<size_t>(size) : 0;
@@ -216,7 +228,7 @@ bool des3_encrypt_base64(const std::string& plain_text, const std::string& key_b
 
     EvpCipherCtxPtr ctx(EVP_CIPHER_CTX_new());
     if (!ctx ||
-        EVP_EncryptInit_ex(ctx.get(), EVP_des_ede3_ecb(), nullptr,
+        EVP_EncryptInit_ex(ctx.get(), des_ede3_ecb(), nullptr,
                            reinterpret_cast<const unsigned char*>(key.data()), nullptr) != 1 ||
         EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1) {
         return failed(false);

@@ -219,6 +219,9 @@ std::string ReplyLocals::get(const char* name) const {
     if (!json_string_member(reply_, name, value)) {
         return std::string();
     }
+    if (is_ascii(value)) {
+        return value; // the same in both code pages, nearly every member: no second copy
+    }
     return platform::utf8_to_gbk_text(value);
 }
 

@@ -11,13 +11,27 @@ namespace {
 constexpr unsigned kRightMargin = 74;
 constexpr const char* kIndentUnit = "   ";
 
+bool needs_escape(unsigned char c) {
+    return c == '"' || c == '\\' || c < 0x20;
+}
+
 std::string quoted(const char* s, size_t n) {
     static const char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(n + 2);
     out += '"';
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t i = 0;
+    while (i < n) {
+        // The bytes up to the next one that needs an escape go in as one run.
+        size_t run = i;
+        while (run < n && !needs_escape(static_cast<unsigned char>(s[run]))) {
+            ++run;
+        }
+        out.append(s + i, run - i);
+        if (run == n) {
+            break;
+        }
+        const unsigned char c = static_cast<unsigned char>(s[run]);
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -27,14 +41,11 @@ std::string quoted(const char* s, size_t n) {
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += kHex[c >> 4];
-                out += kHex[c & 0xF];
-            } else {
-                out += static_cast<char>(c);
-            }
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
         }
+        i = run + 1;
     }
     out += '"';
     return out;

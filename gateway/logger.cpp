@@ -1,5 +1,6 @@
 #include "gateway/logger.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -31,13 +32,13 @@ std::string format_time(const std::tm& local, const char* format) {
 // Text mode on Windows stores every line feed as CR LF.
 std::string to_text_mode(const std::string& line) {
     std::string out;
-    out.reserve(line.size() + 8);
-    for (char c : line) {
-        if (c == '\n') {
-            out += '\r';
-        }
-        out += c;
+    out.reserve(line.size() + static_cast<size_t>(std::count(line.begin(), line.end(), '\n')));
+    size_t start = 0;
+    for (size_t lf = line.find('\n'); lf != std::string::npos; lf = line.find('\n', start)) {
+        out.append(line, start, lf - start).append("\r\n");
+        start = lf + 1;
     }
+    out.append(line, start, std::string::npos);
     return out;
 }
 
@@ -184,6 +185,7 @@ int write_log(std::string_view message, std::string_view level) {
     // One clock reading for the line's time and for the day's file it goes into.
     const std::tm now = local_now();
     std::string line = format_time(now, "%Y-%m-%d %H:%M:%S");
+    const std::string day = line.substr(0, line.find(' ')); // "%Y-%m-%d"
     line += ":  ";
     line += level;
     line += ' ';
@@ -193,7 +195,7 @@ int write_log(std::string_view message, std::string_view level) {
 
     const std::string dir = log_dir();
     std::lock_guard<std::mutex> lock(g_logMutex);
-    const std::string path = dir + "/" + format_time(now, "%Y-%m-%d") + g_logSuffix + ".log";
+    const std::string path = dir + "/" + day + g_logSuffix + ".log";
     DayFile& file = day_file();
     int fd = file.at(dir, path);
     if (fd < 0) {

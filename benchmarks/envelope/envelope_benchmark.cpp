@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -117,6 +118,14 @@ void add_order_members(Json::Value& request) {
     request["addiInfo"] = gbk_text("会员日");
 }
 
+// ENVELOPE_PASSES=n runs each benchmark for exactly n passes, once: instructions.py counts the
+// instructions of two such runs under callgrind.
+void fixed_passes(benchmark::internal::Benchmark* benchmark) {
+    if (const char* passes = std::getenv("ENVELOPE_PASSES")) {
+        benchmark->Iterations(std::atoll(passes));
+    }
+}
+
 // --- the envelope ----------------------------------------------------------------------
 
 void BM_PayEnvelope(benchmark::State& state) {
@@ -160,7 +169,7 @@ void BM_PayEnvelope(benchmark::State& state) {
         benchmark::DoNotOptimize(stored);
     }
 }
-BENCHMARK(BM_PayEnvelope);
+BENCHMARK(BM_PayEnvelope)->Apply(fixed_passes);
 
 // --- the same work in bare library calls ----------------------------------------------
 
@@ -247,7 +256,7 @@ void BM_BareCalls(benchmark::State& state) {
         benchmark::DoNotOptimize(stored);
     }
 }
-BENCHMARK(BM_BareCalls);
+BENCHMARK(BM_BareCalls)->Apply(fixed_passes);
 
 } // namespace
 
