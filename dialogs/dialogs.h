@@ -15,6 +15,7 @@
 #include "dialogs/dlg_login_wait.h"
 #include "dialogs/dlg_membership_pay.h"
 #include "dialogs/dlg_membership_query.h"
+#include "dialogs/dlg_onsite.h"
 #include "dialogs/dlg_order_details.h"
 #include "dialogs/dlg_pay_done.h"
 #include "dialogs/dlg_refund_confirm.h"

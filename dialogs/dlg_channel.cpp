@@ -3,6 +3,7 @@
 #include <wx/utils.h>
 
 #include "dialogs/dlg_keyboard.h"
+#include "dialogs/dlg_onsite.h"
 #include "dialogs/dlg_order_details.h"
 #include "dialogs/gateway_match.h"
 #include "dialogs/help_page.h"
@@ -287,9 +288,13 @@ void ChannelDialog::on_gateway_key(int key) {
     dispatch_gateway_key(key_gates_[key - 1].gate_id);
 }
 
-// The on-site flag comes with the on-site dialog: set without it, the dialog would answer for
-// an on-site order that never existed.
+// The on-site key makes this dialog answer with the on-site record, which starts as the
+// failure preset: a cancelled or failed order never reports the previous one's outcome.
 void ChannelDialog::dispatch_gateway_key(const std::string& gate_id) {
+    if (gate_id == "0052") {
+        onsite_chosen_ = true;
+        preset_pay_onsite_answer();
+    }
     PayChannelDispatcher(this).dispatch(gate_id);
 }
 

@@ -3,6 +3,7 @@
 #include "dialogs/dlg_barcode.h"
 #include "dialogs/dlg_card_pay.h"
 #include "dialogs/dlg_cash_now.h"
+#include "dialogs/dlg_onsite.h"
 #include "dialogs/dlg_wanda_pay.h"
 #include "dialogs/message_boxes.h"
 #include "gateway/gateway.h"
@@ -40,13 +41,14 @@ void PayChannelDispatcher::dispatch(const std::string& gate_id) {
             end_owner(kChannelDone);
         }
     } else if (is_one_of(gate_id, {"0033", "0034"})) {
-        // else: the outside payment libraries come with their own channel; the owner stays open
+        pay_by_map_service(gate_id); // ends the owner on every path
     } else if (is_one_of(gate_id, {"0035", "0042"})) {
         pay_at_pos();
     } else if (gate_id == "0052") {
-        // else: the on-site collection dialog comes with its own channel; the owner stays open
+        DialogOnsite(parent()).DoModal(); // ends the owner whatever it did
+        end_owner(kChannelDone);
     } else if (gate_id == "0056") {
-        // else: the insurance-card library comes with its own channel; the owner stays open
+        pay_by_insurance_card(); // ends the owner on every path
     } else if (gate_id == "0055") {
         open_member_pay();
         end_owner(kChannelDone);

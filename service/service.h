@@ -10,6 +10,7 @@
 //   cashier_windows.h    the library's windows as the service sees them
 //   pay_order.h          the order of the running operation, g_payOrder
 //   softpos_interface.h  the service object g_softposInterface
+//   outside_libraries.h  the outside payment libraries, their records and notify texts
 
 #include "service/answer_delivery.h"
 #include "service/cashier_windows.h"
@@ -17,6 +18,7 @@
 #include "service/host_answer_json.h"
 #include "service/library_interface.h"
 #include "service/login_worker.h"
+#include "service/outside_libraries.h"
 #include "service/pay_order.h"
 #include "service/softpos_interface.h"
 #include "service/vemtora.h"
