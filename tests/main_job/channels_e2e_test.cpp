@@ -3,6 +3,8 @@
 // received typed on the numeric keypad) and a bank-card terminal (its gateway key, the
 // second of two terminals chosen, the wait until the order is paid). Each asserts the exit
 // code, the windows in order, the answers, the payment result file and what the server got.
+// A Ping An key pays through the outside MapService library placed in the desk's program
+// folder.
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -10,6 +12,7 @@
 
 #include "gateway/digest.h"
 #include "platform/codepage.h"
+#include "tests/fakes/outside_libraries/outside_libraries.h"
 #include "tests/main_job/cashier_desk.h"
 
 namespace {
@@ -41,8 +44,9 @@ constexpr int kPayDone = 7100;
 // The second name of the chooser's list (list at 24,114 pixels, four items of 53 pixels).
 constexpr Point kSecondTerminal{90, 114 + 53 + 26};
 
-// The desk's scanned-code gateways, the cash gateway and one bank-card terminal key.
-Json::Value gates_with_keys() {
+// The desk's scanned-code gateways, the cash gateway and one key gateway (a bank-card
+// terminal unless named).
+Json::Value gates_with_keys(const char* key_gate = "0061", const char* key_name = "银行卡") {
     Json::Value groups = desk::test_gates();
     auto group = [](const char* show_type, const char* id, const char* name) {
         Json::Value g(Json::objectValue);
@@ -56,7 +60,7 @@ Json::Value gates_with_keys() {
         return g;
     };
     groups.append(group("01", "0025", "现金"));
-    groups.append(group("03", "0061", "银行卡"));
+    groups.append(group("03", key_gate, key_name));
     return groups;
 }
 
@@ -88,9 +92,13 @@ struct DeskRun {
 // A machine under heavy load sometimes keeps GTK from starting at all (the library then logs
 // it and answers at once), or loses a key xdotool sent before the window had its focus, so a
 // step never runs. Neither says anything about the path: it runs again.
+// in_folder, when given, runs in the desk's program folder before the console starts and
+// again (after true) once it has ended.
+using FolderStep = std::function<void(const std::string& folder, bool after)>;
+
 DeskRun run_path(const Layout& layout, const std::string& order_id,
              const std::function<void(fakegw::FakeGateway&)>& setup,
-             const std::vector<Step>& steps) {
+             const std::vector<Step>& steps, const FolderStep& in_folder = nullptr) {
     DeskRun run;
     for (int attempt = 0; attempt < 3; ++attempt) {
         run.server = std::make_unique<fakegw::FakeGateway>();
@@ -99,7 +107,13 @@ DeskRun run_path(const Layout& layout, const std::string& order_id,
                                       fakegw::Reply().delay(std::chrono::milliseconds(900)));
         setup(*run.server);
         desk::CashierDesk cash_desk(*run.server, layout.width);
+        if (in_folder) {
+            in_folder(cash_desk.folder(), false);
+        }
         run.outcome = cash_desk.pay(desk::pay_request(order_id), steps, 40000);
+        if (in_folder) {
+            in_folder(cash_desk.folder(), true);
+        }
         if (run.outcome.all_steps_ran && run.outcome.exit_code >= 0 &&
             run.outcome.log.find("the window toolkit could not be initialised") ==
                 std::string::npos) {
@@ -196,6 +210,55 @@ TEST_P(ChannelsThroughConsole, PaysByABankCardTerminal) {
     EXPECT_EQ("1205", order.plain("ordAmt"));
     EXPECT_EQ(order_id, order.plain("merOrdId"));
     EXPECT_TRUE(run.server->requests("/pay").empty());
+}
+
+// The Ping An key of "0034": the pay creates the order, the standard MapService library of the
+// program folder pays it, the server hears the notify (as "0033") and the query finds the
+// order paid.
+TEST_P(ChannelsThroughConsole, PaysThroughTheMapServiceLibrary) {
+    const Layout& l = *GetParam();
+    const std::string order_id = std::string("E2E-map-") + l.name;
+    std::string received_request;
+    int library_calls = -1;
+    std::string answer(5655, '\0');
+    answer.replace(0, 10, "00APPROVED");
+    answer.replace(137, 8, "SEQ-E2E1");
+    DeskRun run = run_path(
+        l, order_id,
+        [](fakegw::FakeGateway& s) {
+            s.set_gates(gates_with_keys("0034", "平安付"));
+            s.push_reply("/pay", fakegw::Reply().set("payResultCode", "01"));
+        },
+        {click(l.channel, l.first_gateway_key), keys(kPayDone, {"Return"})},
+        [&](const std::string& folder, bool after) {
+            fakeoutside::OutsideLibraries libraries(folder);
+            if (!after) {
+                libraries.install("0034");
+                libraries.script("0034", "answer", answer);
+                return;
+            }
+            received_request = libraries.received("0034", "request");
+            library_calls = libraries.calls("0034");
+        });
+    const desk::Outcome& outcome = run.outcome;
+    EXPECT_TRUE(outcome.all_steps_ran) << outcome.diagnostics << "\n" << desk::utf8(outcome.log);
+    EXPECT_EQ(0, outcome.exit_code);
+    EXPECT_EQ((std::vector<int>{l.wait, l.channel, kPayDone}), outcome.windows);
+    EXPECT_EQ((std::vector<std::string>{"0000"}), answer_codes(outcome));
+    expect_last_answer_printed_and_filed(outcome);
+    EXPECT_EQ((std::vector<std::string>{"/user_login", "/pay", "/trans_notify", "/trans_query"}),
+              operation_paths(*run.server));
+    fakegw::RecordedRequest pay = run.server->last_request("/pay");
+    EXPECT_EQ("0034", pay.plain("gateId"));
+    EXPECT_EQ("default", pay.plain("accId"));
+    EXPECT_EQ(1, library_calls);
+    ASSERT_EQ(5389u, received_request.size());
+    EXPECT_EQ("1205", received_request.substr(44, 4)); // TransAmount from the server's params
+    fakegw::RecordedRequest notify = run.server->last_request("/trans_notify");
+    EXPECT_TRUE(notify.verified) << notify.verify_error;
+    EXPECT_EQ("0033", notify.plain("gateId"));
+    EXPECT_EQ("SEQ-E2E1||", notify.plain("chnlSeq"));
+    EXPECT_EQ("APPROVED", notify.plain("chnlRespMsg"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ChannelsThroughConsole, ::testing::Values(&kLarge, &kSmall),
