@@ -100,6 +100,9 @@ bool logged_unreported_payment() {
     return false;
 }
 
+// A MapService library stays loaded once loaded, and a later load of the same path finds it
+// in memory: the cases that remove or replace it rely on running one to a process, as CTest
+// runs them.
 class OutsideChannelsTest : public cashier_test::CashierTest {
 protected:
     void SetUp() override {
@@ -509,6 +512,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<InsuranceFailureCase>& info) {
         return std::string(info.param.name);
     });
+
+// A library that loads but lacks its entry is handled as one that failed: nothing is called,
+// nothing is notified.
+TEST_F(OutsideChannelsTest, ALibraryWithoutItsEntryCountsAsAFailedCall) {
+    struct Row {
+        const char* gate_id;
+        const char* title;
+        const char* text;
+    };
+    for (const Row& row : {Row{"0034", "平安付支付失败", "请重新发起!"},
+                           Row{"0056", "普康卡支付失败", ""}}) {
+        SCOPED_TRACE(row.gate_id);
+        server().clear_requests();
+        libraries_.install_without_entry(row.gate_id);
+        Script script;
+        click_key_on_open(script);
+        script.on(CDlgGeneralFailure::kTemplateId, [&row](Dialog& box) {
+            expect_message(box, row.title, row.text);
+            box.click(IDOK);
+        });
+        EXPECT_EQ(pay_by_key(row.gate_id), kChannelDone);
+        EXPECT_EQ(server().requests("/pay").size(), 1u);
+        EXPECT_TRUE(server().requests("/trans_notify").empty());
+    }
+}
 
 // A pksoftpos.so planted under the folder the process stands in is never loaded: only the
 // program folder's counts.

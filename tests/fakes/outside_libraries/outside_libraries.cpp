@@ -40,10 +40,18 @@ std::string OutsideLibraries::path(const std::string& gate_id) const {
 }
 
 void OutsideLibraries::install(const std::string& gate_id) const {
+    copy_double(built_double(gate_id), gate_id);
+}
+
+void OutsideLibraries::install_without_entry(const std::string& gate_id) const {
+    copy_double(built_double(gate_id == "0056" ? "0034" : "0056"), gate_id);
+}
+
+void OutsideLibraries::copy_double(const std::string& built, const std::string& gate_id) const {
     remove(gate_id);
     const fs::path target = path(gate_id);
     fs::create_directories(target.parent_path());
-    fs::copy_file(built_double(gate_id), target, fs::copy_options::overwrite_existing);
+    fs::copy_file(built, target, fs::copy_options::overwrite_existing);
 }
 
 void OutsideLibraries::remove(const std::string& gate_id) const {

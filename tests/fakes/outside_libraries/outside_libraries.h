@@ -16,6 +16,8 @@ public:
     // Copies the double of the gateway's library into place (over one already there), with
     // no script and no record.
     void install(const std::string& gate_id) const;
+    // Puts a double of the other entry there: a library that loads but lacks the entry.
+    void install_without_entry(const std::string& gate_id) const;
     void remove(const std::string& gate_id) const;
     // The library's path in the program folder.
     std::string path(const std::string& gate_id) const;
@@ -28,6 +30,8 @@ public:
     int calls(const std::string& gate_id) const;
 
 private:
+    void copy_double(const std::string& built, const std::string& gate_id) const;
+
     std::string program_dir_;
 };
 
