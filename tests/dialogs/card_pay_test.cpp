@@ -7,34 +7,19 @@
 #include "platform/ui/ui.h"
 #include "service/service.h"
 #include "tests/dialogs/cashier_support.h"
+#include "tests/dialogs/channel_keys.h"
 #include "tests/service/host_recorder.h"
 
 using cashier_test::CashierTest;
+using cashier_test::expect_message;
 using cashier_test::gate;
+using cashier_test::run_channel;
+using cashier_test::screen_layout;
 using ui_rig::Dialog;
 using ui_rig::gbk;
 using ui_rig::Script;
 
 namespace {
-
-const ChannelLayout& screen_layout() {
-    return platform::ui::is_large_screen() ? kLargeChannelLayout : kSmallChannelLayout;
-}
-
-int run_channel() {
-    if (platform::ui::is_large_screen()) {
-        CDlgChannel dialog;
-        return dialog.DoModal();
-    }
-    CDlgChannelSmall dialog;
-    return dialog.DoModal();
-}
-
-void expect_message(Dialog& box, const char* title, const char* text) {
-    ASSERT_EQ(box.id(), CDlgGeneralFailure::kTemplateId);
-    EXPECT_EQ(box.text(CDlgGeneralFailure::kTitleId), gbk(title));
-    EXPECT_EQ(box.text(CDlgGeneralFailure::kTextId), gbk(text));
-}
 
 // One "用户错误" box with text, closed.
 void user_error(Script& script, const char* text) {

@@ -35,9 +35,9 @@ void expect_message(ui_rig::Dialog& box, const char* title, const char* text) {
     EXPECT_EQ(box.text(CDlgGeneralFailure::kTextId), ui_rig::gbk(text));
 }
 
-void expect_failure(ui_rig::Dialog& box, const std::string& reason_gbk) {
+void expect_failure(ui_rig::Dialog& box, const char* reason) {
     ASSERT_EQ(box.id(), CDlgFailure::kTemplateId);
-    EXPECT_EQ(box.text(CDlgFailure::kReasonId), CString(reason_gbk));
+    EXPECT_EQ(box.text(CDlgFailure::kReasonId), ui_rig::gbk(reason));
 }
 
 } // namespace cashier_test

@@ -18,7 +18,7 @@ void use_key_gateway(const std::string& gate_id);
 void click_key_on_open(ui_rig::Script& script);
 // The message box with title over text (UTF-8 literals).
 void expect_message(ui_rig::Dialog& box, const char* title, const char* text);
-// The failure box with reason.
-void expect_failure(ui_rig::Dialog& box, const std::string& reason_gbk);
+// The failure box with reason (UTF-8).
+void expect_failure(ui_rig::Dialog& box, const char* reason);
 
 } // namespace cashier_test

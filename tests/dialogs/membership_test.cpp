@@ -6,10 +6,12 @@
 #include "platform/ui/ui.h"
 #include "service/service.h"
 #include "tests/dialogs/cashier_support.h"
+#include "tests/dialogs/channel_keys.h"
 #include "tests/service/host_recorder.h"
 
 using cashier_test::CashierTest;
 using cashier_test::gate;
+using cashier_test::run_channel;
 using ui_rig::Dialog;
 using ui_rig::gbk;
 using ui_rig::Script;
@@ -18,15 +20,6 @@ namespace {
 
 using Pay = CDlgMembershipPay;
 using Query = CDlgMembershipQuery;
-
-int run_channel() {
-    if (platform::ui::is_large_screen()) {
-        CDlgChannel dialog;
-        return dialog.DoModal();
-    }
-    CDlgChannelSmall dialog;
-    return dialog.DoModal();
-}
 
 void box_says(Script& script, const char* title, const char* text) {
     script.on(CDlgGeneralFailure::kTemplateId, [title, text](Dialog& box) {

@@ -123,6 +123,22 @@ protected:
     OutsideLibraries libraries_{exe_dir()};
 };
 
+// The one box the cashier sees, closed: the failure box with its reason, or the message box
+// with title over text.
+void expect_box(Script& script, const char* name, bool failure_box, const char* title,
+                const char* text) {
+    script.on(failure_box ? CDlgFailure::kTemplateId : CDlgGeneralFailure::kTemplateId,
+              [=](Dialog& box) {
+                  box.screenshot(name);
+                  if (failure_box) {
+                      expect_failure(box, text);
+                  } else {
+                      expect_message(box, title, text);
+                  }
+                  box.click(IDOK);
+              });
+}
+
 void confirm_pay_done(Script& script) {
     script.on(CDlgPayDone::kTemplateId, [](Dialog& d) {
         d.screenshot("paid through an outside library");
@@ -299,16 +315,7 @@ TEST_P(MapServiceFailureTest, ShowsTheBoxAndEndsTheOwner) {
     }
     Script script;
     click_key_on_open(script);
-    script.on(row.failure_box ? CDlgFailure::kTemplateId : CDlgGeneralFailure::kTemplateId,
-              [&row](Dialog& box) {
-                  box.screenshot(row.name);
-                  if (row.failure_box) {
-                      expect_failure(box, gbk_text(row.text));
-                  } else {
-                      expect_message(box, row.title, row.text);
-                  }
-                  box.click(IDOK);
-              });
+    expect_box(script, row.name, row.failure_box, row.title, row.text);
     EXPECT_EQ(pay_by_key("0034"), kChannelDone);
     EXPECT_EQ(libraries_.calls("0034"), row.library_calls);
     EXPECT_EQ(server().requests("/trans_notify").size(), row.notifies);
@@ -476,16 +483,7 @@ TEST_P(InsuranceFailureTest, ShowsTheBoxAndEndsTheOwner) {
     }
     Script script;
     click_key_on_open(script);
-    script.on(row.failure_box ? CDlgFailure::kTemplateId : CDlgGeneralFailure::kTemplateId,
-              [&row](Dialog& box) {
-                  box.screenshot(row.name);
-                  if (row.failure_box) {
-                      expect_failure(box, gbk_text(row.text));
-                  } else {
-                      expect_message(box, row.title, row.text);
-                  }
-                  box.click(IDOK);
-              });
+    expect_box(script, row.name, row.failure_box, row.title, row.text);
     EXPECT_EQ(pay_by_key("0056"), kChannelDone);
     EXPECT_EQ(libraries_.calls("0056"), row.library_calls);
     EXPECT_EQ(logged_unreported_payment(), row.logged);
