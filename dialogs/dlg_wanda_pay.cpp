@@ -20,7 +20,8 @@ constexpr const char* kNoCodeYet = "0";
 
 } // namespace
 
-CDlgWandaPay::CDlgWandaPay(wxWindow* parent) : CDialog(kTemplateId, parent) {
+CDlgWandaPay::CDlgWandaPay(wxWindow* parent) : CDialog(kTemplateId, parent),
+      countdown_(*this, get_code_key_, kCountdownTimer, kGetCodeId, kCountdownId) {
     bind_control(IDOK, ok_key_);
     bind_control(IDCANCEL, cancel_key_);
     bind_control(kGetCodeId, get_code_key_);
@@ -33,7 +34,6 @@ bool CDlgWandaPay::OnInitDialog() {
     g_certCheckResp.shangbao_no = kNoCodeYet;
     const DialogSkin& skin = skin_for(kTemplateId);
     apply_skin(*this, skin);
-    countdown_ = kCountdownStart;
     title_font_ = platform::ui::point_font(240, kHeiTi);
     edit_font_ = platform::ui::point_font(160, kHeiTi);
     countdown_font_ = platform::ui::point_font(200, kHeiTi);
@@ -95,28 +95,18 @@ void CDlgWandaPay::on_get_code_key() {
         return;
     }
     enable_item(kCardModeId, false); // for the life of the dialog
-    show_item(kGetCodeId, false);
-    SetTimer(kCountdownTimer, kCountdownPeriodMs);
+    countdown_.start();
     if (!check_certificate(id_number)) {
-        end_countdown();
+        countdown_.end();
         g_certCheckResp.shangbao_no = kNoCodeYet; // nothing was requested
         return;
     }
     if (g_certCheckResp.result_code == "0000") {
         return; // the server sent the SMS code; the countdown runs
     }
-    end_countdown();
+    countdown_.end();
     show_failure_box(CString(g_certCheckResp.result_code), CString(g_certCheckResp.result_desc),
                      GetWindow());
-}
-
-// The key back with its second icons, the countdown at rest.
-void CDlgWandaPay::end_countdown() {
-    show_item(kGetCodeId, true);
-    show_item(kCountdownId, false);
-    get_code_key_.set_icon(8225, 8226);
-    countdown_ = kCountdownStart;
-    KillTimer(kCountdownTimer);
 }
 
 // False (after its box) when no reply came.
@@ -135,20 +125,11 @@ bool CDlgWandaPay::check_certificate(const CString& number) {
 
 void CDlgWandaPay::OnTimer(int id) {
     (void)id; // only the countdown runs
-    if (countdown_ > 0) {
-        --countdown_;
-        show_item(kGetCodeId, false);
-        CString text;
-        text.Format("%ds", countdown_);
-        SetDlgItemText(kCountdownId, text);
-        show_item(kCountdownId, true);
-        return;
-    }
-    end_countdown();
+    countdown_.tick();
 }
 
 void CDlgWandaPay::OnDestroy() {
-    KillTimer(kCountdownTimer);
+    countdown_.stop();
 }
 
 void CDlgWandaPay::OnOK() {
@@ -178,7 +159,7 @@ void CDlgWandaPay::pay_by_id() {
                          CString(g_certCheckResp.result_desc), GetWindow());
         return;
     }
-    KillTimer(kCountdownTimer);
+    countdown_.stop();
     g_softposInterface.set_acc_id(CString(g_certCheckResp.shangbao_no));
     g_softposInterface.set_pay_password(code);
     pay_current_order(GetWindow());

@@ -1,0 +1,31 @@
+#include "dialogs/sms_countdown.h"
+
+void SmsCountdown::start() {
+    dialog_.show_item(get_code_id_, false);
+    dialog_.SetTimer(timer_id_, kPeriodMs);
+}
+
+void SmsCountdown::tick() {
+    if (value_ > 0) {
+        --value_;
+        dialog_.show_item(get_code_id_, false);
+        CString text;
+        text.Format("%ds", value_);
+        dialog_.SetDlgItemText(label_id_, text);
+        dialog_.show_item(label_id_, true);
+        return;
+    }
+    end();
+}
+
+void SmsCountdown::end() {
+    dialog_.show_item(label_id_, false);
+    dialog_.show_item(get_code_id_, true);
+    get_code_key_.set_icon(8225, 8226);
+    value_ = kStart;
+    stop();
+}
+
+void SmsCountdown::stop() {
+    dialog_.KillTimer(timer_id_);
+}
