@@ -14,7 +14,6 @@ const char kYaHei[] = "\xce\xa2\xc8\xed\xd1\xc5\xba\xda"; // 微软雅黑
 constexpr COLORREF kTitleColour = 0x322D2D;
 constexpr COLORREF kSelectedColour = 0x44A4C7;
 constexpr COLORREF kTextColour = 0x686868;
-constexpr COLORREF kCountdownColour = 0x44A4D7;
 
 } // namespace
 
@@ -33,12 +32,10 @@ bool CDlgMembershipPay::OnInitDialog() {
     apply_skin(*this, skin);
     title_font_ = platform::ui::point_font(240, kHeiTi);
     edit_font_ = platform::ui::point_font(160, kHeiTi);
-    countdown_font_ = platform::ui::point_font(200, kHeiTi);
     label_font_ = platform::ui::point_font(170, kYaHei);
     set_up_skin_key(ok_key_, 8213, 8214, skin);
     set_up_skin_key(cancel_key_, 8217, 8218, skin);
-    set_up_skin_key(get_code_key_, 8223, 8224, skin);
-    show_item(kCountdownId, false);
+    countdown_.dress(skin);
     check_radio(*this, kMobileModeId, kCodeModeId);
     on_mobile_mode_key();
     set_item_look(*this, kTitleId, title_font_, kTitleColour, kSkinWhite);
@@ -48,7 +45,6 @@ bool CDlgMembershipPay::OnInitDialog() {
     for (int id : {kMobileId, kSmsCodeId, kCodeId}) {
         set_item_look(*this, id, edit_font_, kTextColour, kSkinWhite);
     }
-    set_item_look(*this, kCountdownId, countdown_font_, kCountdownColour, kSkinWhite);
     colour_radios(*this, kMobileModeId, kCodeModeId, kSelectedColour, kTextColour);
     apply_skin_region(*this, skin);
     return false; // the mode put the focus in the mobile number

@@ -47,7 +47,6 @@ private:
     CSkinButton get_code_key_;
     wxFont title_font_;
     wxFont edit_font_;
-    wxFont countdown_font_;
     wxFont label_font_;
     SmsCountdown countdown_;
 };

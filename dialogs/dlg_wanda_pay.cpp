@@ -14,7 +14,6 @@ const char kYaHei[] = "\xce\xa2\xc8\xed\xd1\xc5\xba\xda"; // 微软雅黑
 constexpr COLORREF kTitleColour = 0x322D2D;
 constexpr COLORREF kSelectedColour = 0x44A4C7;
 constexpr COLORREF kTextColour = 0x686868;
-constexpr COLORREF kCountdownColour = 0x44A4D7;
 // While shangbao_no holds this, no certificate check has answered yet.
 constexpr const char* kNoCodeYet = "0";
 
@@ -36,11 +35,10 @@ bool CDlgWandaPay::OnInitDialog() {
     apply_skin(*this, skin);
     title_font_ = platform::ui::point_font(240, kHeiTi);
     edit_font_ = platform::ui::point_font(160, kHeiTi);
-    countdown_font_ = platform::ui::point_font(200, kHeiTi);
     label_font_ = platform::ui::point_font(170, kYaHei);
     set_up_skin_key(ok_key_, 8213, 8214, skin);
     set_up_skin_key(cancel_key_, 8217, 8218, skin);
-    set_up_skin_key(get_code_key_, 8223, 8224, skin);
+    countdown_.dress(skin);
     check_radio(*this, kIdModeId, kCardModeId);
     on_id_mode_key();
     set_item_look(*this, kTitleId, title_font_, kTitleColour, kSkinWhite);
@@ -53,9 +51,7 @@ bool CDlgWandaPay::OnInitDialog() {
     for (int id : {kSmsLabelId, kPasswordLabelId}) {
         set_item_look(*this, id, label_font_, kTextColour, kSkinWhite);
     }
-    set_item_look(*this, kCountdownId, countdown_font_, kCountdownColour, kSkinWhite);
     colour_radios(*this, kIdModeId, kCardModeId, kSelectedColour, kTextColour);
-    show_item(kCountdownId, false);
     apply_skin_region(*this, skin);
     return false; // the mode put the focus in the ID number
 }

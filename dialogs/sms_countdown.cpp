@@ -1,5 +1,19 @@
 #include "dialogs/sms_countdown.h"
 
+namespace {
+
+const char kHeiTi[] = "\xba\xda\xcc\xe5"; // 黑体
+constexpr COLORREF kLabelColour = 0x44A4D7;
+
+} // namespace
+
+void SmsCountdown::dress(const DialogSkin& skin) {
+    set_up_skin_key(get_code_key_, 8223, 8224, skin);
+    label_font_ = platform::ui::point_font(200, kHeiTi);
+    set_item_look(dialog_, label_id_, label_font_, kLabelColour, kSkinWhite);
+    dialog_.show_item(label_id_, false);
+}
+
 void SmsCountdown::start() {
     dialog_.show_item(get_code_id_, false);
     dialog_.SetTimer(timer_id_, kPeriodMs);

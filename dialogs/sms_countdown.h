@@ -3,6 +3,9 @@
 // label counts the seconds down on a timer of the dialog; at zero, or when the request
 // failed, the key comes back with its second icons and the count starts afresh.
 
+#include <wx/font.h>
+
+#include "dialogs/skin.h"
 #include "dialogs/skin_button.h"
 #include "platform/ui/ui.h"
 
@@ -17,6 +20,9 @@ public:
           get_code_id_(get_code_id), label_id_(label_id) {}
 
     int value() const { return value_; }
+
+    // At OnInitDialog: the key's skin icons, the label's look, the label hidden.
+    void dress(const DialogSkin& skin);
 
     // The key hidden, the timer running.
     void start();
@@ -33,5 +39,6 @@ private:
     const int timer_id_;
     const int get_code_id_;
     const int label_id_;
+    wxFont label_font_;
     int value_ = kStart;
 };
