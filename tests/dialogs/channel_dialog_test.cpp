@@ -12,22 +12,20 @@
 #include "platform/ui/ui.h"
 #include "service/service.h"
 #include "tests/dialogs/cashier_support.h"
-#include "tests/dialogs/channel_keys.h"
 #include "tests/service/host_recorder.h"
 
 using cashier_test::answer_summary;
 using cashier_test::CashierTest;
 using cashier_test::gate;
-using cashier_test::log_lines;
 using cashier_test::run_channel;
 using cashier_test::screen_layout;
+using cashier_test::log_lines;
 using ui_rig::Dialog;
 using ui_rig::gbk;
 using ui_rig::Script;
 
 namespace {
 
-// The layout the run step picks for this screen.
 ChannelDialog& channel(Dialog& d) {
     return dynamic_cast<ChannelDialog&>(d.get());
 }

@@ -7,7 +7,6 @@
 #include "dialogs/dialogs.h"
 #include "service/service.h"
 #include "tests/dialogs/cashier_support.h"
-#include "tests/dialogs/channel_keys.h"
 #include "tests/service/host_recorder.h"
 
 using cashier_test::answer_summary;
@@ -144,7 +143,7 @@ TEST_F(OnsiteTest, TheOnsiteKeyAnswersWithTheOnsiteRecordAndItsPreset) {
     server().push_reply("/smsk_create_order", fakegw::Reply().set("ordStat", "01"));
     {
         Script script;
-        click_key_on_open(script);
+        click_key_on_open(script, "0052");
         script.on(DialogOnsite::kTemplateId, [](Dialog& d) {
             fill(d, "13800138000", "");
             d.click(DialogOnsite::kSubmitId);
@@ -159,7 +158,7 @@ TEST_F(OnsiteTest, TheOnsiteKeyAnswersWithTheOnsiteRecordAndItsPreset) {
     g_hostAnswers.clear();
     {
         Script script;
-        click_key_on_open(script);
+        click_key_on_open(script, "0052");
         script.on(DialogOnsite::kTemplateId, [](Dialog& d) { d.press(WXK_ESCAPE); });
         EXPECT_EQ(run_channel(), kChannelDone);
     }

@@ -12,7 +12,6 @@
 #include "dialogs/dialogs.h"
 #include "service/service.h"
 #include "tests/dialogs/cashier_support.h"
-#include "tests/dialogs/channel_keys.h"
 #include "tests/fakes/outside_libraries/outside_libraries.h"
 #include "tests/service/host_recorder.h"
 
@@ -178,7 +177,7 @@ TEST_P(MapServiceRequestTest, TheLibraryGetsTheRecordByteForByte) {
         server().push_reply("/pay", fakegw::Reply().set_json_text("params", row.params));
     }
     Script script;
-    click_key_on_open(script);
+    click_key_on_open(script, row.gate_id);
     confirm_pay_done(script);
     EXPECT_EQ(pay_by_key(row.gate_id), kChannelDone);
 
@@ -233,7 +232,7 @@ TEST_F(OutsideChannelsTest, TheNotifyCarriesTheAnswersNineFieldsForBothGateways)
         SCOPED_TRACE(gate_id);
         server().clear_requests();
         Script script;
-        click_key_on_open(script);
+        click_key_on_open(script, gate_id);
         confirm_pay_done(script);
         EXPECT_EQ(pay_by_key(gate_id), kChannelDone);
         ASSERT_EQ(server().requests("/trans_notify").size(), 1u);
@@ -263,7 +262,7 @@ TEST_F(OutsideChannelsTest, TextsThatFillTheAnswerRecordEndAtItsEnd) {
     record.replace(123, 14, std::string("2026\0", 5) + std::string(9, 'd'));
     libraries_.script("0034", "answer", record + "PAST-THE-RECORD!");
     Script script;
-    click_key_on_open(script);
+    click_key_on_open(script, "0034");
     confirm_pay_done(script);
     EXPECT_EQ(pay_by_key("0034"), kChannelDone);
     const fakegw::RecordedRequest notify = server().last_request("/trans_notify");
@@ -314,7 +313,7 @@ TEST_P(MapServiceFailureTest, ShowsTheBoxAndEndsTheOwner) {
         libraries_.remove("0034");
     }
     Script script;
-    click_key_on_open(script);
+    click_key_on_open(script, "0034");
     expect_box(script, row.name, row.failure_box, row.title, row.text);
     EXPECT_EQ(pay_by_key("0034"), kChannelDone);
     EXPECT_EQ(libraries_.calls("0034"), row.library_calls);
@@ -381,7 +380,7 @@ TEST_P(InsurancePaidTest, NotifiesWhatTheLibraryAnswered) {
     libraries_.script("0056", "strout", strout);
     libraries_.script("0056", "resp_add_info", "{\"card\":\"PK-1\"}");
     Script script;
-    click_key_on_open(script);
+    click_key_on_open(script, "0056");
     confirm_pay_done(script);
     EXPECT_EQ(pay_by_key("0056"), kChannelDone);
 
@@ -428,7 +427,7 @@ TEST_F(OutsideChannelsTest, TextsThatFillTheInsuranceBuffersEndAtTheirEnds) {
     libraries_.script("0056", "strout", strout + "PAST-THE-BUFFER!");
     libraries_.script("0056", "resp_add_info", resp + "PAST-THE-BUFFER!");
     Script script;
-    click_key_on_open(script);
+    click_key_on_open(script, "0056");
     confirm_pay_done(script);
     EXPECT_EQ(pay_by_key("0056"), kChannelDone);
     const fakegw::RecordedRequest notify = server().last_request("/trans_notify");
@@ -442,7 +441,7 @@ TEST_F(OutsideChannelsTest, InsuranceParamsThatDoNotParseGiveEmptyTexts) {
     server().push_reply("/pay", fakegw::Reply().set("params", "strin=PK"));
     libraries_.script("0056", "strout", "00");
     Script script;
-    click_key_on_open(script);
+    click_key_on_open(script, "0056");
     confirm_pay_done(script);
     EXPECT_EQ(pay_by_key("0056"), kChannelDone);
     EXPECT_EQ(libraries_.calls("0056"), 1);
@@ -482,7 +481,7 @@ TEST_P(InsuranceFailureTest, ShowsTheBoxAndEndsTheOwner) {
         libraries_.remove("0056");
     }
     Script script;
-    click_key_on_open(script);
+    click_key_on_open(script, "0056");
     expect_box(script, row.name, row.failure_box, row.title, row.text);
     EXPECT_EQ(pay_by_key("0056"), kChannelDone);
     EXPECT_EQ(libraries_.calls("0056"), row.library_calls);
@@ -525,7 +524,7 @@ TEST_F(OutsideChannelsTest, ALibraryWithoutItsEntryCountsAsAFailedCall) {
         server().clear_requests();
         libraries_.install_without_entry(row.gate_id);
         Script script;
-        click_key_on_open(script);
+        click_key_on_open(script, row.gate_id);
         script.on(CDlgGeneralFailure::kTemplateId, [&row](Dialog& box) {
             expect_message(box, row.title, row.text);
             box.click(IDOK);
@@ -548,7 +547,7 @@ TEST_F(OutsideChannelsTest, TheInsuranceLibraryIsNeverTakenFromTheCurrentFolder)
     const fs::path before = fs::current_path();
     fs::current_path(planted_root);
     Script script;
-    click_key_on_open(script);
+    click_key_on_open(script, "0056");
     script.on(CDlgGeneralFailure::kTemplateId, [](Dialog& box) {
         expect_message(box, "普康卡支付失败", "");
         box.click(IDOK);

@@ -10,35 +10,22 @@
 #include "platform/ui/ui.h"
 #include "service/service.h"
 #include "tests/dialogs/cashier_support.h"
-#include "tests/dialogs/channel_keys.h"
 #include "tests/service/host_recorder.h"
 
 using cashier_test::answer_summary;
 using cashier_test::CashierTest;
+using cashier_test::click_key_on_open;
 using cashier_test::expect_failure;
 using cashier_test::expect_message;
 using cashier_test::gate;
 using cashier_test::run_channel;
 using cashier_test::screen_layout;
+using cashier_test::use_key_gateway;
 using ui_rig::Dialog;
 using ui_rig::gbk;
 using ui_rig::Script;
 
 namespace {
-
-// The main dialog with one gateway key (for gate_id) and the cash key; the first step
-// clicks the gateway key (or the cash key for an empty gate id).
-void click_key_on_open(Script& script, const std::string& gate_id) {
-    const ChannelLayout& l = screen_layout();
-    script.on(l.template_id, [&l, gate_id](Dialog& d) {
-        d.screenshot("cashier dialog");
-        d.click(gate_id.empty() ? l.cash_id : l.first_key_id);
-    });
-}
-
-void use_key_gateway(const std::string& gate_id, const std::string& rule = std::string()) {
-    g_gateList = {gate(gate_id, "03", rule), gate("0025", "01")};
-}
 
 class PayChannelsTest : public CashierTest {};
 
