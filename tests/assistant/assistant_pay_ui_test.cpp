@@ -3,25 +3,32 @@
 // merchant's public key), the cash entry, and the payment dialog with a console stand-in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
 #include <wx/defs.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
 
 #include "assistant/assistant.h"
 #include "gateway/gateway.h"
 #include "platform/platform.h"
 #include "tests/assistant/assistant_support.h"
+#include "tests/assistant/recording_canvas.h"
 #include "tests/fakes/assistant/fake_assistant.h"
 #include "tests/fakes/gateway/crypto_util.h"
+#include "tests/fakes/print_queue/private_cups.h"
 #include "tests/service/program_run.h"
 #include "tests/ui/rig/ui_rig.h"
 
 namespace {
 
 using assist_test::gbk;
+using assist_test::RecordingCanvas;
 
 constexpr int kMessage = CDlgAssistMessage::kTemplateId;
 constexpr int kCash = CDlgAssistCashNew::kTemplateId;
@@ -519,6 +526,119 @@ TEST_F(AssistantPayUiTest, ThePayKeyRunsAPaymentAndPrintingWithoutAPrinterSaysSo
     EXPECT_FALSE(platform::file_exists(exe_path("temp/payresp.txt")));
     unsetenv("VEMTORA_STANDIN_EXIT");
     unsetenv("VEMTORA_STANDIN_ORDSEQ");
+}
+
+
+// Ink on a white page: whether rows [top, bottom) hold any, and its leftmost column.
+struct Ink {
+    bool any = false;
+    int left = INT_MAX;
+};
+
+Ink ink_in(const wxImage& page, int top, int bottom) {
+    Ink ink;
+    for (int y = std::max(top, 0); y < std::min(bottom, page.GetHeight()); ++y) {
+        for (int x = 0; x < page.GetWidth(); ++x) {
+            if (page.GetRed(x, y) < 128 || page.GetGreen(x, y) < 128 || page.GetBlue(x, y) < 128) {
+                ink.any = true;
+                ink.left = std::min(ink.left, x);
+            }
+        }
+    }
+    return ink;
+}
+
+// The print key on the queues of a scheduler of the test's own: a stopped and a refusing
+// default queue say "打印机未连接!" and get no job; the ready one receives the receipt whole,
+// a PNG of the page laid out as the recording canvas has it.
+TEST_F(AssistantPayUiTest, ThePrintKeySendsTheReceiptToTheDefaultQueue) {
+    std::string missing = fakecups::PrivateCups::missing();
+    if (!missing.empty()) {
+        GTEST_SKIP() << "no CUPS scheduler to print to: " << missing;
+    }
+    RUN_IN_OWN_FOLDER();
+    fakecups::PrivateCups cups;
+    std::string error;
+    ASSERT_TRUE(cups.start({{"receipts"}, {"stopped", false, true}, {"refusing", true, false}},
+                           error))
+        << error;
+    start();
+    install_console();
+    setenv("VEMTORA_STANDIN_EXIT", "0", 1);
+    setenv("VEMTORA_STANDIN_ORDSEQ", "WX2026122600001", 1);
+    struct Row {
+        const char* queue;
+        const char* message; // null: printed
+    } rows[] = {
+        {"stopped", "打印机未连接!"},
+        {"refusing", "打印机未连接!"},
+        {"receipts", nullptr},
+    };
+    std::vector<CString> messages;
+    ReceiptFields fields;
+    CDlgWaitPay payment("M0001", "D01", CString(gbk("康民药房")), CString(gbk("城东店")));
+    payment.set_amount("1205");
+    ui_rig::Script script(40000);
+    script.on(kWait, [&](ui_rig::Dialog& wait) {
+        EXPECT_TRUE(ui_rig::pump_until([&] { return payment.state() != CDlgWaitPay::kPaying; },
+                                       15000));
+        ASSERT_EQ(payment.state(), CDlgWaitPay::kPaid);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.queue);
+            cups.make_default(row.queue);
+            size_t before = messages.size();
+            wait.click(CDlgWaitPay::kPrintId);
+            ASSERT_EQ(messages.size(), before + (row.message ? 1 : 0));
+            if (row.message) {
+                EXPECT_EQ(messages.back(), ui_rig::gbk(row.message));
+            }
+        }
+        fields = payment.receipt_fields();
+        wait.click(CDlgWaitPay::kCloseId);
+    });
+    for (const Row& row : rows) {
+        if (row.message) { // the steps run in order: one for each message box
+            script.on(kMessage, [&](ui_rig::Dialog& message) {
+                EXPECT_EQ(message.text(CDlgAssistMessage::kTitleId), ui_rig::gbk("打印机错误"));
+                messages.push_back(message.text(CDlgAssistMessage::kTextId));
+                message.click(IDOK);
+            });
+        }
+    }
+    payment.DoModal();
+    unsetenv("VEMTORA_STANDIN_EXIT");
+    unsetenv("VEMTORA_STANDIN_ORDSEQ");
+
+    ASSERT_TRUE(cups.wait_for_jobs(1, 20000)) << cups.log();
+    std::vector<fakecups::Job> jobs = cups.jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(cups.job_count(), 1) << "a job went to a stopped queue";
+    EXPECT_EQ(jobs[0].title, "printer");
+    EXPECT_EQ(jobs[0].content_type, "image/png");
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    wxMemoryInputStream stream(jobs[0].document.data(), jobs[0].document.size());
+    wxImage page;
+    ASSERT_TRUE(page.LoadFile(stream, wxBITMAP_TYPE_PNG)) << jobs[0].document.size() << " bytes";
+    EXPECT_EQ(page.GetWidth(), 600);
+    EXPECT_EQ(page.GetHeight(), 380);
+    ASSERT_TRUE(ink_in(page, 0, page.GetHeight()).any) << "a blank page";
+
+    // each line's band, from its top to the next line's, holds ink that starts at its x
+    RecordingCanvas canvas;
+    draw_receipt(canvas, fields);
+    ASSERT_EQ(canvas.lines.size(), 15u);
+    EXPECT_EQ(canvas.lines[6].text, gbk("支付方式：微信"));
+    for (size_t i = 0; i < canvas.lines.size(); ++i) {
+        const RecordingCanvas::Line& line = canvas.lines[i];
+        SCOPED_TRACE(line.y);
+        int bottom = i + 1 < canvas.lines.size() ? canvas.lines[i + 1].y : page.GetHeight();
+        Ink ink = ink_in(page, line.y, bottom);
+        ASSERT_TRUE(ink.any);
+        EXPECT_GE(ink.left, line.x - 1);
+        EXPECT_LE(ink.left, line.x + 12);
+    }
 }
 
 } // namespace
