@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <wx/defs.h>
 #include <wx/image.h>
 #include <wx/mstream.h>
@@ -528,6 +530,133 @@ TEST_F(AssistantPayUiTest, ThePayKeyRunsAPaymentAndPrintingWithoutAPrinterSaysSo
     unsetenv("VEMTORA_STANDIN_ORDSEQ");
 }
 
+
+// X's own key events into this process's dialog, as a cashier's keys come (the rig's keys
+// are wx events and never pass through the browser).
+class RealKeys {
+public:
+    // The visible top-level window of this process: the only dialog open.
+    bool find_window() {
+        for (int i = 0; i < 100 && window_.empty(); ++i) {
+            std::string ids = run({"search", "--onlyvisible", "--pid", std::to_string(getpid())});
+            if (!ids.empty() && ids.find('\n') == ids.rfind('\n')) {
+                window_ = ids.substr(0, ids.find('\n'));
+            } else {
+                ui_rig::pump_until([] { return false; }, 50);
+            }
+        }
+        return !window_.empty();
+    }
+    // A click at the centre of a control, in the dialog's client coordinates.
+    void click(const wxRect& rect) {
+        run({"windowfocus", "--sync", window_});
+        run({"mousemove", "--window", window_, std::to_string(rect.x + rect.width / 2),
+             std::to_string(rect.y + rect.height / 2)});
+        run({"click", "1"});
+    }
+    void key(const char* name) {
+        run({"windowfocus", "--sync", window_});
+        run({"key", "--clearmodifiers", name});
+    }
+
+private:
+    std::string run(const std::vector<std::string>& args) {
+        std::string output;
+        ui_rig::run_program("/usr/bin/xdotool", args, {"DISPLAY=" + ui_rig::display_name()}, 5000,
+                            output);
+        return output;
+    }
+    std::string window_;
+};
+
+// GTK's focus widget when it lies inside the browser and has the focus: wx tracks only the
+// browser's outer widget, while the page's own view inside it takes the keys. GTK is looked
+// up in the process (the build has no GTK headers); "" when the focus is elsewhere.
+std::string page_focus(wxWindow* browser) {
+    using Widget = void*;
+    auto lookup = [](const char* name) { return dlsym(RTLD_DEFAULT, name); };
+    auto toplevel = reinterpret_cast<Widget (*)(Widget)>(lookup("gtk_widget_get_toplevel"));
+    auto focus = reinterpret_cast<Widget (*)(Widget)>(lookup("gtk_window_get_focus"));
+    auto is_ancestor = reinterpret_cast<int (*)(Widget, Widget)>(lookup("gtk_widget_is_ancestor"));
+    auto has_focus = reinterpret_cast<int (*)(Widget)>(lookup("gtk_widget_has_focus"));
+    auto name = reinterpret_cast<const char* (*)(Widget)>(lookup("gtk_widget_get_name"));
+    if (!toplevel || !focus || !is_ancestor || !has_focus || !name) {
+        return std::string();
+    }
+    Widget outer = browser->GetHandle();
+    Widget focused = focus(toplevel(outer));
+    if (!focused || !is_ancestor(focused, outer) || !has_focus(focused)) {
+        return std::string();
+    }
+    return name(focused); // the widget's type name unless it was given another
+}
+
+// With the focus in the page (a click into it), a real Esc ends the large help and web
+// dialogs and leaves the small ones open.
+TEST_F(AssistantPayUiTest, EscInsideThePageEndsOnlyTheLargeDialogs) {
+    RUN_IN_OWN_FOLDER();
+    start();
+    struct Row {
+        const char* name;
+        bool large;
+        bool help;
+    } rows[] = {
+        {"large web page", true, false},
+        {"small web page", false, false},
+        {"large help", true, true},
+        {"small help", false, true},
+    };
+    size_t forms = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<CDlgAssistBrowserBase> dialog;
+        int template_id = 0;
+        if (row.help) {
+            dialog = row.large ? std::make_unique<CDlgAssistHelp>()
+                               : std::make_unique<CDlgAssistHelpSmall>();
+            template_id =
+                row.large ? CDlgAssistHelp::kTemplateId : CDlgAssistHelpSmall::kTemplateId;
+        } else {
+            const CString code("1001"), mer("M0001"), dep("D01");
+            dialog = row.large ? std::make_unique<CDlgAssistWebFunc>(code, mer, dep)
+                               : std::make_unique<CDlgAssistWebFuncSmall>(code, mer, dep);
+            template_id =
+                row.large ? CDlgAssistWebFunc::kTemplateId : CDlgAssistWebFuncSmall::kTemplateId;
+            ++forms;
+        }
+        ui_rig::Script script(60000);
+        script.on(template_id, [&](ui_rig::Dialog& web) {
+            size_t helps = static_cast<size_t>(row.help);
+            ASSERT_TRUE(
+                row.help
+                    ? ui_rig::pump_until(
+                          [&] { return service_->page_requests("help").size() >= helps; }, 30000)
+                    : form_arrived(forms));
+            wxWindow* browser = web.get().GetDlgItem(CDlgAssistBrowserBase::kBrowserId);
+            ASSERT_NE(browser, nullptr);
+            RealKeys keys;
+            ASSERT_TRUE(keys.find_window());
+            keys.click(web.rect(CDlgAssistBrowserBase::kBrowserId));
+            std::string focused;
+            ASSERT_TRUE(
+                ui_rig::pump_until([&] { return !(focused = page_focus(browser)).empty(); }, 5000))
+                << "the click did not put the focus into the page";
+            EXPECT_EQ(focused, "WebKitWebView");
+            auto ending = [&] { return platform::ui::DialogProbe::ending(web.get()); };
+            bool ended = false;
+            // a key can be lost on a loaded machine: the large dialogs get a few
+            for (int attempt = 0; attempt < (row.large ? 3 : 1) && !ended; ++attempt) {
+                keys.key("Escape");
+                ended = ui_rig::pump_until(ending, row.large ? 3000 : 1500);
+            }
+            EXPECT_EQ(ended, row.large);
+            if (!ended) {
+                web.click(CDlgAssistBrowserBase::kCloseId);
+            }
+        });
+        dialog->DoModal();
+    }
+}
 
 // Ink on a white page: whether rows [top, bottom) hold any, and its leftmost column.
 struct Ink {

@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
     std::string folder = uri + std::strlen(kScheme);
     std::string job = folder + "/" + argv[1];
     const char* type = std::getenv("CONTENT_TYPE");
-    if (!write_text(job + ".info", std::string("title=") + argv[3] + "\ncontent-type=" +
-                                        (type ? type : "") + "\n")) {
+    if (!write_text(job + ".info", std::string("title=") + argv[3] +
+                                       "\ncontent-type=" + (type ? type : "") + "\n")) {
         return fail("cannot write " + job + ".info");
     }
     int in = argc == 7 ? open(argv[6], O_RDONLY) : STDIN_FILENO;

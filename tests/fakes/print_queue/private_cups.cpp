@@ -27,6 +27,19 @@ constexpr const char* kCupsd = "/usr/sbin/cupsd";
 // cupsd runs each backend through this helper of its own installation
 constexpr const char* kCupsExec = "/usr/lib/cups/daemon/cups-exec";
 
+// Only the socket, no browsing or web pages, and anyone who reaches the socket may print.
+constexpr const char* kServerSettings = R"(LogLevel debug
+Browsing No
+WebInterface No
+DefaultAuthType None
+<Policy default>
+  <Limit All>
+    Order allow,deny
+    Allow all
+  </Limit>
+</Policy>
+)";
+
 bool write_text(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
@@ -83,8 +96,8 @@ std::string PrivateCups::missing() {
 bool PrivateCups::write_configuration(const std::vector<Queue>& queues, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code failed;
-    for (const char* sub : {"root", "spool/tmp", "log", "cache", "state", "bin/backend",
-                            "bin/daemon", "jobs"}) {
+    for (const char* sub :
+         {"root", "spool/tmp", "log", "cache", "state", "bin/backend", "bin/daemon", "jobs"}) {
         fs::create_directories(folder_ + "/" + sub, failed);
         if (failed) {
             error = "cannot make " + folder_ + "/" + sub + ": " + failed.message();
@@ -100,43 +113,33 @@ bool PrivateCups::write_configuration(const std::vector<Queue>& queues, std::str
         error = "cannot install the backend in " + folder_ + "/bin";
         return false;
     }
-    const std::string& f = folder_;
-    std::string files = "ServerRoot " + f + "/root\n"
-                        "ServerBin " + f + "/bin\n"
-                        "RequestRoot " + f + "/spool\n"
-                        "TempDir " + f + "/spool/tmp\n"
-                        "CacheDir " + f + "/cache\n"
-                        "StateDir " + f + "/state\n"
-                        "Printcap " + f + "/state/printcap\n"
-                        "ErrorLog " + f + "/log/error_log\n"
-                        "AccessLog " + f + "/log/access_log\n"
-                        "PageLog " + f + "/log/page_log\n"
-                        "SystemGroup root\n";
-    std::string server = "Listen " + socket_ + "\n"
-                         "LogLevel debug\n"
-                         "Browsing No\n"
-                         "WebInterface No\n"
-                         "DefaultAuthType None\n"
-                         "<Policy default>\n"
-                         "  <Limit All>\n"
-                         "    Order allow,deny\n"
-                         "    Allow all\n"
-                         "  </Limit>\n"
-                         "</Policy>\n";
+    // every place the scheduler writes lies in the folder
+    const std::pair<const char*, const char*> places[] = {
+        {"ServerRoot", "/root"},          {"ServerBin", "/bin"},
+        {"RequestRoot", "/spool"},        {"TempDir", "/spool/tmp"},
+        {"CacheDir", "/cache"},           {"StateDir", "/state"},
+        {"Printcap", "/state/printcap"},  {"ErrorLog", "/log/error_log"},
+        {"AccessLog", "/log/access_log"}, {"PageLog", "/log/page_log"},
+    };
+    std::string files = "SystemGroup root\n";
+    for (const auto& place : places) {
+        files += std::string(place.first) + " " + folder_ + place.second + "\n";
+    }
+    std::string server = "Listen " + socket_ + "\n" + kServerSettings;
     std::string printers;
     for (size_t i = 0; i < queues.size(); ++i) {
         const Queue& queue = queues[i];
         const char* tag = i == 0 ? "DefaultPrinter" : "Printer";
         printers += std::string("<") + tag + " " + queue.name + ">\n" +
-                    "DeviceURI jobfile:" + jobs_folder_ + "\n" +
-                    "State " + (queue.idle ? "Idle" : "Stopped") + "\n" +
-                    "Accepting " + (queue.accepting ? "Yes" : "No") + "\n" +
-                    "Shared No\n" + "</" + tag + ">\n";
+                    "DeviceURI jobfile:" + jobs_folder_ + "\n" + "State " +
+                    (queue.idle ? "Idle" : "Stopped") + "\n" + "Accepting " +
+                    (queue.accepting ? "Yes" : "No") + "\n" + "Shared No\n" + "</" + tag + ">\n";
     }
-    if (!write_text(f + "/root/cups-files.conf", files) ||
-        !write_text(f + "/root/cupsd.conf", server) ||
-        !write_text(f + "/root/printers.conf", printers)) {
-        error = "cannot write the configuration in " + f + "/root";
+    const std::string root = folder_ + "/root";
+    if (!write_text(root + "/cups-files.conf", files) ||
+        !write_text(root + "/cupsd.conf", server) ||
+        !write_text(root + "/printers.conf", printers)) {
+        error = "cannot write the configuration in " + root;
         return false;
     }
     return true;
