@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -192,6 +193,14 @@ bool PrivateCups::start(const std::vector<Queue>& queues, std::string& error) {
     if (pid_ == 0) {
         // a test killed on its time-out takes its scheduler with it
         prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // nothing of the test's: a pipe of its output held here would never reach its end
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        close_range(3, ~0U, 0);
         // -f: stays in the foreground, our child; -c/-s: only our configuration
         execl(kCupsd, kCupsd, "-f", "-c", server.c_str(), "-s", files.c_str(),
               static_cast<char*>(nullptr));
