@@ -5,6 +5,7 @@
 
 #include "gateway/gateway.h"
 #include "service/answer_delivery.h"
+#include "service/merchant_check.h"
 #include "service/softpos_interface.h"
 
 namespace {
@@ -58,10 +59,6 @@ void reset_query_reply() {
     r.chnl_info_list.clear();
 }
 
-void configuration_error(const char* text) {
-    show_message_box_hooked(gbk_text("配置错误"), gbk_text(text));
-}
-
 } // namespace
 
 void SoftposInterface::process_pay(CString deviceId, CString ordDetail, CString ordAmt,
@@ -75,21 +72,11 @@ void SoftposInterface::process_pay(CString deviceId, CString ordDetail, CString 
     pay_password.clear();
     reset_query_reply();
 
-    if (config.mer_ids.empty()) {
-        configuration_error("配置文件中未定义商户号，请联系管理员");
-        return;
-    }
     std::string mer_id = merId.str();
-    if (mer_id.empty()) {
-        mer_id = config.mer_ids.front();
-        g_payOrder.merId = mer_id;
-        g_queryReq.mer_id = mer_id;
-    }
-    if (!is_configured_merchant(config, mer_id)) {
-        configuration_error("商户号不正确，请联系管理员");
-        return;
-    }
-    if (!g_gatewayClient.check_merchant_key_file(mer_id)) {
+    const bool merchant_ok = check_operation_merchant(config, mer_id);
+    g_payOrder.merId = mer_id;
+    g_queryReq.mer_id = mer_id;
+    if (!merchant_ok) {
         return; // the check has shown its box
     }
 
