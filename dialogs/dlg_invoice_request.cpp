@@ -7,6 +7,7 @@
 #include "dialogs/message_boxes.h"
 #include "dialogs/skin.h"
 #include "gateway/gateway.h"
+#include "service/service.h"
 
 namespace {
 
@@ -59,15 +60,7 @@ CDlgInvoiceRequest::CDlgInvoiceRequest(wxWindow* parent) : CDialog(kTemplateId, 
 }
 
 void CDlgInvoiceRequest::set_amount(const std::string& fen) {
-    if (fen.empty()) {
-        amount_text_ = "0.00";
-    } else if (fen.size() == 1) {
-        amount_text_ = "0.0" + fen;
-    } else if (fen.size() == 2) {
-        amount_text_ = "0." + fen;
-    } else {
-        amount_text_ = fen.substr(0, fen.size() - 2) + "." + fen.substr(fen.size() - 2);
-    }
+    amount_text_ = fen_text_as_yuan(fen);
 }
 
 bool CDlgInvoiceRequest::OnInitDialog() {
