@@ -112,16 +112,9 @@ void SoftposInterface::process_add_value(CString /*serviceCode*/, CString merId,
                                          CString merTermId, CString merOrdDate, CString merOrdId,
                                          CString ordPayType, CString /*accId*/,
                                          CString ordDetail, CString ordAmt, CString addiInfo) {
-    set_config(kLocalIniName, kDeveloperConfigDir, kServiceIniName); // only logged
-    const ClientConfig config = g_gatewayClient.config;
-    g_payOrder.merId = merId.str();
-    g_payOrder.merDepId = merDepId.str();
-    g_payOrder.merTermId = merTermId.str();
-    g_payOrder.merOrdDate = merOrdDate.str();
-    g_payOrder.merOrdId = merOrdId.str();
-    g_payOrder.ordDetail = ordDetail.str();
-    g_payOrder.ordAmt = ordAmt.str();
-    g_payOrder.addiInfo = addiInfo.str();
+    const ClientConfig config = reload_config();
+    fill_pay_order(g_payOrder, merId.str(), merDepId.str(), merTermId.str(), merOrdDate.str(),
+                   merOrdId.str(), ordDetail.str(), ordAmt.str(), addiInfo.str());
     fill_check_request(g_invoiceCheckReq, g_payOrder, ordPayType, "invoice");
     fill_check_request(g_bonusCheckReq, g_payOrder, ordPayType, "bonus");
     preset_replies(merOrdId.str());

@@ -13,15 +13,8 @@ namespace {
 void fill_order(const CString& ordDetail, const CString& ordAmt, const CString& merOrdDate,
                 const CString& merOrdId, const CString& merTermId, const CString& merDepId,
                 const CString& merId, const CString& addiInfo) {
-    g_payOrder.merId = merId.str();
-    g_payOrder.merDepId = merDepId.str();
-    g_payOrder.merTermId = merTermId.str();
-    g_payOrder.merOrdDate = merOrdDate.str();
-    g_payOrder.merOrdId = merOrdId.str();
-    g_payOrder.ordDetail = ordDetail.str();
-    g_payOrder.ordAmt = ordAmt.str();
-    g_payOrder.addiInfo = addiInfo.str();
-
+    fill_pay_order(g_payOrder, merId.str(), merDepId.str(), merTermId.str(), merOrdDate.str(),
+                   merOrdId.str(), ordDetail.str(), ordAmt.str(), addiInfo.str());
     g_queryReq.mer_ord_date = merOrdDate.str();
     g_queryReq.mer_term_id = merTermId.str();
     g_queryReq.mer_id = merId.str();
@@ -64,8 +57,7 @@ void reset_query_reply() {
 void SoftposInterface::process_pay(CString deviceId, CString ordDetail, CString ordAmt,
                                    CString merOrdDate, CString merOrdId, CString merTermId,
                                    CString merDepId, CString merId, CString addiInfo) {
-    set_config(kLocalIniName, kDeveloperConfigDir, kServiceIniName);
-    const ClientConfig config = g_gatewayClient.config;
+    const ClientConfig config = reload_config();
     fill_order(ordDetail, ordAmt, merOrdDate, merOrdId, merTermId, merDepId, merId, addiInfo);
     preset_host_answer();
     reset_pay_reply();

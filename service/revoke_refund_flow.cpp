@@ -57,18 +57,12 @@ void preset_refund() {
     g_hostRefundResp.resultDesc = gbk_text("操作失败");
 }
 
-// The configuration as the flows start with it, reloaded from the files.
-ClientConfig reloaded_config(SoftposInterface& service) {
-    service.set_config(kLocalIniName, kDeveloperConfigDir, kServiceIniName); // only logged
-    return g_gatewayClient.config;
-}
-
 } // namespace
 
 void SoftposInterface::process_revoke(CString merId, CString deviceId, CString ordDate,
                                       CString ordSeq, CString ordAmt, CString merDepId,
                                       CString merTermId, CString merOrdDate, CString merOrdId) {
-    const ClientConfig config = reloaded_config(*this);
+    const ClientConfig config = reload_config();
     preset_revoke(merId.str(), ordDate.str(), ordSeq.str(), ordAmt.str(), merDepId.str(),
                   merTermId.str(), merOrdDate.str(), merOrdId.str());
     std::string mer_id = merId.str();
@@ -96,7 +90,7 @@ void SoftposInterface::process_refund(CString merId, CString merDepId, CString m
                                       CString ordSeq, CString ordAmt, CString refundMerOrdDate,
                                       CString refundMerOrdId, CString refundOrdDetail,
                                       CString refundAmt, CString deviceId) {
-    const ClientConfig config = reloaded_config(*this);
+    const ClientConfig config = reload_config();
     fill_refund_request(merId, merDepId, merTermId, merOrdDate, merOrdId, ordDate, ordSeq,
                         ordAmt, refundMerOrdDate, refundMerOrdId, refundOrdDetail, refundAmt);
     preset_refund();

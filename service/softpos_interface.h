@@ -28,6 +28,9 @@ public:
     // Stores the three names and returns g_gatewayClient.load_config's result (1 complete,
     // 0 not); 0 without storing anything when a name is empty.
     int set_config(std::string local_ini, std::string config_directory, std::string service_ini);
+    // What every operation starts with: set_config with the library's own file names, its
+    // result only logged; a copy of the configuration it left.
+    ClientConfig reload_config();
     void set_acc_id(CString text);
     // current_gate := gate, gate_id := its gate id.
     void set_gateway(GateInfo gate);

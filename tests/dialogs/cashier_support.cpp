@@ -6,6 +6,7 @@
 #include <sstream>
 #include <wx/image.h>
 
+#include "dialogs/dialogs.h"
 #include "platform/codepage.h"
 #include "service/service.h"
 #include "tests/service/host_recorder.h"
@@ -120,6 +121,14 @@ void write_logo(const std::string& gate_id, int width, int height, unsigned rgb)
     image.SetRGB(wxRect(0, 0, width, height), (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
     image.SetOption(wxIMAGE_OPTION_QUALITY, 100);
     ASSERT_TRUE(image.SaveFile(exe_path("pic") + "/" + gate_id + ".jpg", wxBITMAP_TYPE_JPEG));
+}
+
+void box_says(ui_rig::Script& script, const char* title, const char* text) {
+    script.on(CDlgGeneralFailure::kTemplateId, [title, text](ui_rig::Dialog& box) {
+        EXPECT_EQ(box.text(CDlgGeneralFailure::kTitleId), ui_rig::gbk(title));
+        EXPECT_EQ(box.text(CDlgGeneralFailure::kTextId), ui_rig::gbk(text));
+        box.click(IDOK);
+    });
 }
 
 void CashierTest::SetUpTestSuite() {

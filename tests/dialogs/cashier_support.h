@@ -37,6 +37,9 @@ std::vector<std::string> log_lines(const std::string& level);
 // Writes a JPEG of one colour (0xRRGGBB) as pic/<gate_id>.jpg in the program folder.
 void write_logo(const std::string& gate_id, int width, int height, unsigned rgb);
 
+// A step: the message box with this title and text (UTF-8) is shown, and closed by its key.
+void box_says(ui_rig::Script& script, const char* title, const char* text);
+
 class CashierTest : public ui_rig::UiTest {
 protected:
     static void SetUpTestSuite();

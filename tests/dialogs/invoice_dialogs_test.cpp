@@ -11,6 +11,7 @@
 #include "tests/service/host_recorder.h"
 
 using cashier_test::answer_summary;
+using cashier_test::box_says;
 using cashier_test::CashierTest;
 using cashier_test::last_json_members;
 using ui_rig::Dialog;
@@ -21,14 +22,6 @@ namespace {
 
 using Request = CDlgInvoiceRequest;
 using Texts = std::vector<std::string>;
-
-void box_says(Script& script, const char* title, const char* text) {
-    script.on(CDlgGeneralFailure::kTemplateId, [title, text](Dialog& box) {
-        EXPECT_EQ(box.text(CDlgGeneralFailure::kTitleId), gbk(title));
-        EXPECT_EQ(box.text(CDlgGeneralFailure::kTextId), gbk(text));
-        box.click(IDOK);
-    });
-}
 
 class InvoiceDialogsTest : public CashierTest {
 protected:

@@ -8,6 +8,7 @@
 #include "tests/dialogs/cashier_support.h"
 #include "tests/service/host_recorder.h"
 
+using cashier_test::box_says;
 using cashier_test::CashierTest;
 using cashier_test::gate;
 using ui_rig::Dialog;
@@ -26,14 +27,6 @@ int run_channel() {
     }
     CDlgChannelSmall dialog;
     return dialog.DoModal();
-}
-
-void box_says(Script& script, const char* title, const char* text) {
-    script.on(CDlgGeneralFailure::kTemplateId, [title, text](Dialog& box) {
-        EXPECT_EQ(box.text(CDlgGeneralFailure::kTitleId), gbk(title));
-        EXPECT_EQ(box.text(CDlgGeneralFailure::kTextId), gbk(text));
-        box.click(IDOK);
-    });
 }
 
 class MembershipTest : public CashierTest {

@@ -28,6 +28,12 @@ Reply no_reply() {
     return Reply().cut_after(0);
 }
 
+// Every add-value operation signs in behind the wait first.
+Texts after_the_wait(Texts calls) {
+    calls.insert(calls.begin(), "wait large");
+    return calls;
+}
+
 class AfterSaleFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -211,9 +217,7 @@ TEST_F(AfterSaleFlowTest, TheInvoiceCheckOpensTheDialogOfItsVerdict) {
         forget(true);
         server_.push_reply("/invoice_check", row.reply);
         add_value("01");
-        Texts calls = row.calls;
-        calls.insert(calls.begin(), "wait large");
-        EXPECT_EQ(calls, windows_.calls);
+        EXPECT_EQ(after_the_wait(row.calls), windows_.calls);
         EXPECT_EQ(row.boxes, boxes());
         EXPECT_EQ(row.answers, answers());
     }
@@ -260,9 +264,7 @@ TEST_F(AfterSaleFlowTest, ThePointsCheckLeadsToTheMemberQueryAndNeverAnswers) {
         forget(true);
         server_.push_reply("/bonus_check", row.reply);
         add_value("02", "");
-        Texts calls = row.calls;
-        calls.insert(calls.begin(), "wait large");
-        EXPECT_EQ(calls, windows_.calls);
+        EXPECT_EQ(after_the_wait(row.calls), windows_.calls);
         EXPECT_EQ(row.boxes, boxes());
         EXPECT_TRUE(g_hostAnswers.empty());
     }
