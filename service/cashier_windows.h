@@ -45,8 +45,8 @@ public:
     // end code once it ended, or kWindowFailed at once when it cannot be shown (as a process
     // without the library's windows gives for all of them).
     //
-    // The refund confirmation over g_refundReq (IDOK: refund) and the refund's result text,
-    // RefundResp's resultDesc.
+    // The refund confirmation over g_refundReq (kWindowConfirmed: refund) and the refund's
+    // result text, RefundResp's resultDesc.
     virtual int run_refund_confirm() { return kWindowFailed; }
     virtual int run_refund_result() { return kWindowFailed; }
     // The invoice request for an amount in fen (decimal text), where the cashier applies for
