@@ -43,3 +43,8 @@ bool CDlgRefundConfirm::OnInitDialog() {
     apply_skin_region(*this, skin);
     return true;
 }
+
+void CDlgRefundConfirm::OnOK() {
+    g_refundReq.reserved.clear();
+    EndDialog(IDOK);
+}
