@@ -24,8 +24,7 @@ bool CDlgInvoiceRequestSuccess::OnInitDialog() {
     return true;
 }
 
-CDlgInvoiceRequestFail::CDlgInvoiceRequestFail(wxWindow* parent)
-    : CDialog(kTemplateId, parent) {
+CDlgInvoiceRequestFail::CDlgInvoiceRequestFail(wxWindow* parent) : CDialog(kTemplateId, parent) {
     bind_control(kOkId, ok_key_);
     map_command(kOkId, [this] { OnOK(); });
 }

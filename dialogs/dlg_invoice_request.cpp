@@ -38,7 +38,6 @@ bool is_success_code(const std::string& code) {
 
 } // namespace
 
-
 bool is_valid_invoice_mobile(const std::string& mobile) {
     if (mobile.size() != CDlgInvoiceRequest::kMobileLength || mobile[0] != '1') {
         return false;

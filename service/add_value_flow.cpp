@@ -110,8 +110,8 @@ void check_points(CashierWindows* windows) {
 
 void SoftposInterface::process_add_value(CString /*serviceCode*/, CString merId, CString merDepId,
                                          CString merTermId, CString merOrdDate, CString merOrdId,
-                                         CString ordPayType, CString /*accId*/,
-                                         CString ordDetail, CString ordAmt, CString addiInfo) {
+                                         CString ordPayType, CString /*accId*/, CString ordDetail,
+                                         CString ordAmt, CString addiInfo) {
     const ClientConfig config = reload_config();
     fill_pay_order(g_payOrder, merId.str(), merDepId.str(), merTermId.str(), merOrdDate.str(),
                    merOrdId.str(), ordDetail.str(), ordAmt.str(), addiInfo.str());

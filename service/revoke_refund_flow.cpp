@@ -13,24 +13,24 @@ namespace {
 
 const char kFailureCode[] = "9999";
 
-void preset_revoke(const std::string& merId, const std::string& ordDate,
-                   const std::string& ordSeq, const std::string& ordAmt,
-                   const std::string& merDepId, const std::string& merTermId,
-                   const std::string& merOrdDate, const std::string& merOrdId) {
-    g_revokeReq = RevokeRequest{ordDate, ordSeq,     ordAmt,  merId, merDepId,
-                                merTermId, merOrdDate, merOrdId};
+void preset_revoke(const std::string& merId, const std::string& ordDate, const std::string& ordSeq,
+                   const std::string& ordAmt, const std::string& merDepId,
+                   const std::string& merTermId, const std::string& merOrdDate,
+                   const std::string& merOrdId) {
+    g_revokeReq =
+        RevokeRequest{ordDate, ordSeq, ordAmt, merId, merDepId, merTermId, merOrdDate, merOrdId};
     // The reply as a failure about this order, until a reply is accepted.
-    g_revokeResp = RevokeReply{kFailureCode, gbk_text("操作失败"), merId,   merDepId,
-                               merTermId,    merOrdDate,          merOrdId, std::string(),
-                               ordDate,      ordSeq};
+    g_revokeResp =
+        RevokeReply{kFailureCode, gbk_text("操作失败"), merId,   merDepId, merTermId, merOrdDate,
+                    merOrdId,     std::string(),        ordDate, ordSeq};
     g_hostRevokeResp = RevokeResp{};
     g_hostRevokeResp.resultCode = kFailureCode;
     g_hostRevokeResp.resultDesc = gbk_text("操作失败");
 }
 
 void fill_refund_request(const CString& merId, const CString& merDepId, const CString& merTermId,
-                         const CString& merOrdDate, const CString& merOrdId,
-                         const CString& ordDate, const CString& ordSeq, const CString& ordAmt,
+                         const CString& merOrdDate, const CString& merOrdId, const CString& ordDate,
+                         const CString& ordSeq, const CString& ordAmt,
                          const CString& refundMerOrdDate, const CString& refundMerOrdId,
                          const CString& refundOrdDetail, const CString& refundAmt) {
     RefundRequest& r = g_refundReq; // its spare text keeps what it holds
@@ -91,8 +91,8 @@ void SoftposInterface::process_refund(CString merId, CString merDepId, CString m
                                       CString refundMerOrdId, CString refundOrdDetail,
                                       CString refundAmt, CString deviceId) {
     const ClientConfig config = reload_config();
-    fill_refund_request(merId, merDepId, merTermId, merOrdDate, merOrdId, ordDate, ordSeq,
-                        ordAmt, refundMerOrdDate, refundMerOrdId, refundOrdDetail, refundAmt);
+    fill_refund_request(merId, merDepId, merTermId, merOrdDate, merOrdId, ordDate, ordSeq, ordAmt,
+                        refundMerOrdDate, refundMerOrdId, refundOrdDetail, refundAmt);
     preset_refund();
     std::string mer_id = merId.str();
     const bool merchant_ok = check_operation_merchant(config, mer_id);

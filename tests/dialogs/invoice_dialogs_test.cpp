@@ -38,8 +38,8 @@ TEST_F(InvoiceDialogsTest, TheAmountShowsInYuan) {
         const char* fen;
         const char* yuan;
     };
-    for (const Row& row : {Row{"5", "0.05"}, Row{"50", "0.50"}, Row{"100", "1.00"},
-                           Row{"", "0.00"}, Row{"123456", "1234.56"}}) {
+    for (const Row& row : {Row{"5", "0.05"}, Row{"50", "0.50"}, Row{"100", "1.00"}, Row{"", "0.00"},
+                           Row{"123456", "1234.56"}}) {
         SCOPED_TRACE(row.fen);
         Request request;
         request.set_amount(row.fen);
@@ -90,8 +90,8 @@ TEST_F(InvoiceDialogsTest, TheMobileFieldTakesElevenDigitsAndEnterAppliesForNoth
 TEST_F(InvoiceDialogsTest, AnApplicationEndsTheDialogWithItsOutcome) {
     struct Row {
         const char* name;
-        bool transport;  // false: nothing answers
-        const char* code; // of the reply; "" the default success
+        bool transport;    // false: nothing answers
+        const char* code;  // of the reply; "" the default success
         const char* title; // of the box; null: the success dialog
         const char* text;
     } rows[] = {
@@ -106,7 +106,8 @@ TEST_F(InvoiceDialogsTest, AnApplicationEndsTheDialogWithItsOutcome) {
         if (!row.transport) {
             break_transport();
         } else if (row.code[0] != '\0') {
-            server().push_reply("/invoice_req", fakegw::Reply::result(row.code, "手机号与订单不符"));
+            server().push_reply("/invoice_req",
+                                fakegw::Reply::result(row.code, "手机号与订单不符"));
         } else {
             server().push_reply("/invoice_req", fakegw::Reply().set("returnInfo", "INV-0001"));
         }
@@ -166,8 +167,8 @@ protected:
                                        server().http_url() + "\n");
     }
     void TearDown() override {
-        for (const char* name : {"vemtora_config.ini", "serviceconfig.ini", "M0001_pri.pem",
-                                 "server_pub.pem"}) {
+        for (const char* name :
+             {"vemtora_config.ini", "serviceconfig.ini", "M0001_pri.pem", "server_pub.pem"}) {
             std::filesystem::remove(exe_path(name));
         }
         InvoiceDialogsTest::TearDown();
@@ -176,8 +177,8 @@ protected:
         std::ofstream(exe_path(name), std::ios::binary) << text;
     }
     static void add_value(const char* order_id) {
-        EXPECT_EQ(1, vemtora_add_value("01", "M0001", "D01", "T01", "20261226", order_id, "",
-                                       "", "[]", "880", ""));
+        EXPECT_EQ(1, vemtora_add_value("01", "M0001", "D01", "T01", "20261226", order_id, "", "",
+                                       "[]", "880", ""));
     }
 };
 

@@ -3,9 +3,9 @@
 // printed (the last one the host got), how many answers the flow built, and what the server
 // got. A fresh console always signs in, so every run goes through the run step.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <algorithm>
 #include <memory>
 
 #include "gateway/digest.h"
@@ -33,10 +33,10 @@ std::string request(const std::string& json) {
     return base64_encode(json, false);
 }
 
-const std::string kRevoke = request(
-    R"({"operationCode":"01","merId":"M0001","deviceId":"DEV01","ordDate":"20261225",)"
-    R"("ordSeq":"SEQ-E2E","ordAmt":"1205","merDepId":"D0001","merTermId":"T0001",)"
-    R"("merOrdDate":"20261225","merOrdId":"E2E-revoke"})");
+const std::string kRevoke =
+    request(R"({"operationCode":"01","merId":"M0001","deviceId":"DEV01","ordDate":"20261225",)"
+            R"("ordSeq":"SEQ-E2E","ordAmt":"1205","merDepId":"D0001","merTermId":"T0001",)"
+            R"("merOrdDate":"20261225","merOrdId":"E2E-revoke"})");
 const std::string kRefund = request(
     R"({"operationCode":"02","merId":"M0001","merDepId":"D0001","merTermId":"T0001",)"
     R"("merOrdDate":"20261225","merOrdId":"E2E-paid","ordDate":"20261225","ordSeq":"SEQ-E2E",)"
@@ -109,15 +109,14 @@ struct ConsoleRun {
 // A loaded machine sometimes keeps GTK from starting, or loses a key sent before a window had
 // its focus; neither says anything about the flow, which then runs again.
 ConsoleRun run_console(int width, const std::string& request_text,
-                const std::function<void(fakegw::FakeGateway&)>& setup,
-                const std::vector<Step>& steps) {
+                       const std::function<void(fakegw::FakeGateway&)>& setup,
+                       const std::vector<Step>& steps) {
     ConsoleRun run;
     for (int attempt = 0; attempt < 3; ++attempt) {
         run.server = std::make_unique<fakegw::FakeGateway>();
         run.server->set_gates(desk::test_gates());
         // long enough for the desk to see the wait dialog
-        run.server->set_default_reply("/user_login",
-                                      Reply().delay(std::chrono::milliseconds(900)));
+        run.server->set_default_reply("/user_login", Reply().delay(std::chrono::milliseconds(900)));
         setup(*run.server);
         desk::CashierDesk cash_desk(*run.server, width);
         run.outcome = cash_desk.pay(request_text, steps, 40000);
@@ -127,8 +126,8 @@ ConsoleRun run_console(int width, const std::string& request_text,
             break;
         }
     }
-    EXPECT_TRUE(run.outcome.all_steps_ran)
-        << run.outcome.diagnostics << "\n" << desk::utf8(run.outcome.log);
+    EXPECT_TRUE(run.outcome.all_steps_ran) << run.outcome.diagnostics << "\n"
+                                           << desk::utf8(run.outcome.log);
     EXPECT_EQ(0, run.outcome.exit_code); // revoke, refund and add value return 0 always
     return run;
 }
@@ -143,9 +142,9 @@ std::function<void(fakegw::FakeGateway&)> no_reply_on(const std::string& path) {
 TEST(AfterSaleThroughConsole, RevokeShowsOnlyTheWaitAndAnswersOnce) {
     ConsoleRun run = run_console(1024, kRevoke, nothing, {});
     EXPECT_EQ(std::vector<int>{kLargeWait}, run.outcome.windows);
-    EXPECT_EQ((Texts{"merDepId=D0001", "merId=M0001", "merOrdDate=20261225",
-                     "merOrdId=E2E-revoke", "merTermId=T0001", "ordDate=20261225",
-                     "ordSeq=SEQ-E2E", "ordStat=00", "resultCode=0000", "resultDesc=成功"}),
+    EXPECT_EQ((Texts{"merDepId=D0001", "merId=M0001", "merOrdDate=20261225", "merOrdId=E2E-revoke",
+                     "merTermId=T0001", "ordDate=20261225", "ordSeq=SEQ-E2E", "ordStat=00",
+                     "resultCode=0000", "resultDesc=成功"}),
               run.printed());
     EXPECT_EQ(1u, run.built("RevokeResp"));
     EXPECT_EQ((Texts{"/user_login", "/trans_revoke"}), run.paths());
@@ -172,7 +171,9 @@ struct RefundRow {
     bool reply_accepted;
 };
 
-void PrintTo(const RefundRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const RefundRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class RefundThroughConsole : public ::testing::TestWithParam<RefundRow> {};
 
@@ -181,21 +182,22 @@ class RefundThroughConsole : public ::testing::TestWithParam<RefundRow> {};
 TEST_P(RefundThroughConsole, ConfirmationOutcomeAndAnswerInOrder) {
     const RefundRow& row = GetParam();
     const int outcome_window = row.windows.back();
-    ConsoleRun run = run_console(1024, kRefund, row.setup,
-                          {keys(kRefundConfirm, row.confirm_key), keys(outcome_window, "Return")});
+    ConsoleRun run =
+        run_console(1024, kRefund, row.setup,
+                    {keys(kRefundConfirm, row.confirm_key), keys(outcome_window, "Return")});
     EXPECT_EQ(row.windows, run.outcome.windows);
     Texts result;
     Texts others;
     for (const std::string& member : run.printed()) {
-        const bool is_result = member.rfind("resultCode=", 0) == 0 ||
-                               member.rfind("resultDesc=", 0) == 0;
+        const bool is_result =
+            member.rfind("resultCode=", 0) == 0 || member.rfind("resultDesc=", 0) == 0;
         (is_result ? result : others).push_back(member);
     }
     EXPECT_EQ(row.printed, result);
     if (row.reply_accepted) {
         // a reply was accepted: the answer carries what it said of the refund
-        EXPECT_NE(others.end(), std::find(others.begin(), others.end(),
-                                          "refundMerOrdId=E2E-refund"));
+        EXPECT_NE(others.end(),
+                  std::find(others.begin(), others.end(), "refundMerOrdId=E2E-refund"));
     } else {
         EXPECT_TRUE(others.empty()) << testing::PrintToString(others);
     }
@@ -208,23 +210,40 @@ TEST_P(RefundThroughConsole, ConfirmationOutcomeAndAnswerInOrder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, RefundThroughConsole,
-    ::testing::Values(
-        RefundRow{"confirmed", nothing, "Return", {kLargeWait, kRefundConfirm, kRefundResult},
-                  {"resultCode=0000", "resultDesc=成功"}, 1, true},
-        RefundRow{"cancelled", nothing, "Escape", {kLargeWait, kRefundConfirm, kFailureBox},
-                  {"resultCode=9999", "resultDesc=操作失败"}, 0, false},
-        RefundRow{"refused",
-                  [](fakegw::FakeGateway& s) {
-                      s.push_reply("/trans_refund", Reply::result("1001", "退款金额超限"));
-                  },
-                  "Return", {kLargeWait, kRefundConfirm, kFailureBox},
-                  {"resultCode=1001", "resultDesc=退款金额超限"}, 1, true},
-        RefundRow{"no_reply", no_reply_on("/trans_refund"), "Return",
-                  {kLargeWait, kRefundConfirm, kFailureBox},
-                  {"resultCode=9999", "resultDesc=操作失败"}, 1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Outcomes, RefundThroughConsole,
+                         ::testing::Values(RefundRow{"confirmed",
+                                                     nothing,
+                                                     "Return",
+                                                     {kLargeWait, kRefundConfirm, kRefundResult},
+                                                     {"resultCode=0000", "resultDesc=成功"},
+                                                     1,
+                                                     true},
+                                           RefundRow{"cancelled",
+                                                     nothing,
+                                                     "Escape",
+                                                     {kLargeWait, kRefundConfirm, kFailureBox},
+                                                     {"resultCode=9999", "resultDesc=操作失败"},
+                                                     0,
+                                                     false},
+                                           RefundRow{"refused",
+                                                     [](fakegw::FakeGateway& s) {
+                                                         s.push_reply(
+                                                             "/trans_refund",
+                                                             Reply::result("1001", "退款金额超限"));
+                                                     },
+                                                     "Return",
+                                                     {kLargeWait, kRefundConfirm, kFailureBox},
+                                                     {"resultCode=1001", "resultDesc=退款金额超限"},
+                                                     1,
+                                                     true},
+                                           RefundRow{"no_reply",
+                                                     no_reply_on("/trans_refund"),
+                                                     "Return",
+                                                     {kLargeWait, kRefundConfirm, kFailureBox},
+                                                     {"resultCode=9999", "resultDesc=操作失败"},
+                                                     1,
+                                                     false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct AddValueRow {
     const char* name;
@@ -236,7 +255,9 @@ struct AddValueRow {
     size_t add_value_built; // add-value answers built
 };
 
-void PrintTo(const AddValueRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const AddValueRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class AddValueThroughConsole : public ::testing::TestWithParam<AddValueRow> {};
 
@@ -259,37 +280,57 @@ INSTANTIATE_TEST_SUITE_P(
     Services, AddValueThroughConsole,
     ::testing::Values(
         // the check itself fails: its box's empty answer is the only one
-        AddValueRow{"invoice_check_fails", add_value("01"), no_reply_on("/invoice_check"),
-                    {keys(kMessageBox, "Return")}, {kLargeWait, kMessageBox}, {}, 0},
+        AddValueRow{"invoice_check_fails",
+                    add_value("01"),
+                    no_reply_on("/invoice_check"),
+                    {keys(kMessageBox, "Return")},
+                    {kLargeWait, kMessageBox},
+                    {},
+                    0},
         AddValueRow{"invoice_flag_0",
                     add_value("01"),
                     [](fakegw::FakeGateway& s) {
                         s.push_reply("/invoice_check",
                                      Reply::result("0000", "订单已退货").set("reqFlag", "0"));
                     },
-                    {keys(kInvoiceRefusal, "Return")}, {kLargeWait, kInvoiceRefusal},
-                    {"resultCode=9999", "resultDesc=操作失败"}, 1},
+                    {keys(kInvoiceRefusal, "Return")},
+                    {kLargeWait, kInvoiceRefusal},
+                    {"resultCode=9999", "resultDesc=操作失败"},
+                    1},
         // a ten-digit number first, refused by the dialog's own check; then the eleventh
         AddValueRow{"invoice_applied",
                     add_value("01"),
                     [](fakegw::FakeGateway& s) {
                         s.push_reply("/invoice_req", Reply().set("returnInfo", "INV-E2E"));
                     },
-                    {submit_mobile("1380000000"), keys(kMessageBox, "Return"),
-                     submit_mobile("0"), keys(kInvoiceSubmitted, "Return")},
+                    {submit_mobile("1380000000"), keys(kMessageBox, "Return"), submit_mobile("0"),
+                     keys(kInvoiceSubmitted, "Return")},
                     {kLargeWait, kInvoiceRequest, kMessageBox, kInvoiceSubmitted},
-                    {"resultCode=0000", "resultDesc=成功", "resultReturnInfo=INV-E2E"}, 1},
+                    {"resultCode=0000", "resultDesc=成功", "resultReturnInfo=INV-E2E"},
+                    1},
         AddValueRow{"invoice_check_refused",
                     add_value("01"),
                     [](fakegw::FakeGateway& s) {
                         s.push_reply("/invoice_check", Reply::result("2001", "订单不存在"));
                     },
-                    {keys(kMessageBox, "Return")}, {kLargeWait, kMessageBox},
-                    {"resultCode=9999", "resultDesc=操作失败"}, 1},
-        AddValueRow{"points_to_member_query", add_value("02"), nothing,
-                    {keys(kMemberQuery, "Escape")}, {kLargeWait, kMemberQuery}, {}, 0},
-        AddValueRow{"unknown_service", add_value("09"), nothing, {keys(kMessageBox, "Return")},
-                    {kLargeWait, kMessageBox}, {}, 0}),
+                    {keys(kMessageBox, "Return")},
+                    {kLargeWait, kMessageBox},
+                    {"resultCode=9999", "resultDesc=操作失败"},
+                    1},
+        AddValueRow{"points_to_member_query",
+                    add_value("02"),
+                    nothing,
+                    {keys(kMemberQuery, "Escape")},
+                    {kLargeWait, kMemberQuery},
+                    {},
+                    0},
+        AddValueRow{"unknown_service",
+                    add_value("09"),
+                    nothing,
+                    {keys(kMessageBox, "Return")},
+                    {kLargeWait, kMessageBox},
+                    {},
+                    0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

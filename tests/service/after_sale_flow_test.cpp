@@ -42,8 +42,8 @@ protected:
         ProgramFolder::write("vemtora_config.ini", "mer_id=M0001\npublic_key=server_pub.pem\n");
         ProgramFolder::write("serviceconfig.ini", "product_id=P01\nversion_id=1\ndevice_type=02\n"
                                                   "sign_type=YES\nserver_url=" +
-                                                      server_.https_url() + "\nca_file=" +
-                                                      server_.ca_file() + "\n");
+                                                      server_.https_url() +
+                                                      "\nca_file=" + server_.ca_file() + "\n");
         reset_library_state();
         g_loginResp = LoginReply{};
         set_cashier_windows(&windows_);
@@ -56,8 +56,8 @@ protected:
                                     "20261225", "ORD-1"));
     }
     void refund() {
-        EXPECT_EQ(1, vemtora_refund("M0001", "D01", "T01", "20261225", "ORD-1", "20261225",
-                                    "SEQ-1", "1205", "20261226", "RF-1", "[]", "500", "DEV07"));
+        EXPECT_EQ(1, vemtora_refund("M0001", "D01", "T01", "20261225", "ORD-1", "20261225", "SEQ-1",
+                                    "1205", "20261226", "RF-1", "[]", "500", "DEV07"));
     }
     void add_value(const char* service, const char* mer_id = "M0001") {
         EXPECT_EQ(1, vemtora_add_value(service, mer_id, "D01", "T01", "20261225", "ORD-1", "P1",
@@ -153,28 +153,49 @@ TEST_F(AfterSaleFlowTest, ARevokeWithoutReplyAndAnEmptyMerchantIdAnswerThePreset
 TEST_F(AfterSaleFlowTest, TheRefundShowsItsOutcomeAndAnswersLast) {
     struct Row {
         const char* name;
-        bool reused;      // the sign-in of the row before is still valid
-        int confirm_code; // the confirmation's end code
+        bool reused;       // the sign-in of the row before is still valid
+        int confirm_code;  // the confirmation's end code
         const char* reply; // of the refund: "" the default success, "none" no reply, else refused
         Texts calls;
         Texts answers;
     } rows[] = {
-        {"confirmed", false, 1, "", {"wait large", "refund confirm ORD-1 500", "refund result 成功"},
+        {"confirmed",
+         false,
+         1,
+         "",
+         {"wait large", "refund confirm ORD-1 500", "refund result 成功"},
          {"json 0000"}},
-        {"cancelled", false, 2, "",
+        {"cancelled",
+         false,
+         2,
+         "",
          {"wait large", "refund confirm ORD-1 500", "failure box 9999 操作失败"},
          {"json", "json 9999"}},
-        {"refused", false, 1, "1001",
+        {"refused",
+         false,
+         1,
+         "1001",
          {"wait large", "refund confirm ORD-1 500", "failure box 1001 退款金额超限"},
          {"json", "json 1001"}},
-        {"no reply", false, 1, "none",
+        {"no reply",
+         false,
+         1,
+         "none",
          {"wait large", "refund confirm ORD-1 500", "failure box 9999 操作失败"},
          {"json", "json 9999"}},
         // the last sign-in is still valid: the result dialog tells every outcome
-        {"reused, cancelled", true, 2, "", {"refund confirm ORD-1 500", "refund result 操作失败"},
+        {"reused, cancelled",
+         true,
+         2,
+         "",
+         {"refund confirm ORD-1 500", "refund result 操作失败"},
          {"json 9999"}},
-        {"reused, refused", true, 1, "1001",
-         {"refund confirm ORD-1 500", "refund result 退款金额超限"}, {"json 1001"}},
+        {"reused, refused",
+         true,
+         1,
+         "1001",
+         {"refund confirm ORD-1 500", "refund result 退款金额超限"},
+         {"json 1001"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -205,10 +226,16 @@ TEST_F(AfterSaleFlowTest, TheInvoiceCheckOpensTheDialogOfItsVerdict) {
         Texts answers;
     } rows[] = {
         {"no reply", no_reply(), {}, {"交易失败 / 请求服务器错误，请联系管理员"}, {}},
-        {"refused", Reply::result("2001", "订单不存在"), {}, {"电子发票开票检查失败 / 订单不存在"},
+        {"refused",
+         Reply::result("2001", "订单不存在"),
+         {},
+         {"电子发票开票检查失败 / 订单不存在"},
          {"json 9999"}},
-        {"flag 0", Reply::result("0000", "已开过发票").set("reqFlag", "0"),
-         {"invoice refusal 已开过发票"}, {}, {"json 9999"}},
+        {"flag 0",
+         Reply::result("0000", "已开过发票").set("reqFlag", "0"),
+         {"invoice refusal 已开过发票"},
+         {},
+         {"json 9999"}},
         {"flag 1", Reply(), {"invoice request 1205"}, {}, {"json 9999"}},
         {"another flag", Reply().set("reqFlag", "2"), {}, {}, {"json 9999"}},
     };
@@ -240,8 +267,7 @@ TEST_F(AfterSaleFlowTest, EachAddValueOperationStartsFromItsOwnFailure) {
     EXPECT_EQ((Texts{"resultCode=9999", "resultDesc=操作失败"}), last_members());
 
     forget(true);
-    server_.push_reply("/bonus_check",
-                       Reply::result("0000", "该订单无积分").set("bonusFlag", "0"));
+    server_.push_reply("/bonus_check", Reply::result("0000", "该订单无积分").set("bonusFlag", "0"));
     add_value("02");
     EXPECT_EQ((Texts{"wait large", "invoice refusal 该订单无积分"}), windows_.calls);
     EXPECT_TRUE(g_hostAnswers.empty());
