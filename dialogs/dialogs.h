@@ -2,6 +2,7 @@
 // The cashier dialogs: the one header through which the library, the programs and the
 // tests reach the library's windows.
 
+#include "dialogs/after_sale_windows.h"
 #include "dialogs/cash_input.h"
 #include "dialogs/dlg_barcode.h"
 #include "dialogs/dlg_card_pay.h"
@@ -11,6 +12,8 @@
 #include "dialogs/dlg_error.h"
 #include "dialogs/dlg_failure.h"
 #include "dialogs/dlg_general_failure.h"
+#include "dialogs/dlg_invoice_outcome.h"
+#include "dialogs/dlg_invoice_request.h"
 #include "dialogs/dlg_keyboard.h"
 #include "dialogs/dlg_login_wait.h"
 #include "dialogs/dlg_membership_pay.h"

@@ -2,6 +2,7 @@
 
 #include "dialogs/skin.h"
 #include "gateway/gateway.h"
+#include "service/service.h"
 
 namespace {
 
@@ -15,17 +16,7 @@ constexpr COLORREF kAmountColour = 0x44A4DF;
 } // namespace
 
 CString refund_yuan_text(const std::string& fen) {
-    std::string yuan;
-    if (fen.empty()) {
-        yuan = "0.00";
-    } else if (fen.size() == 1) {
-        yuan = "0.0" + fen;
-    } else if (fen.size() == 2) {
-        yuan = "0." + fen;
-    } else {
-        yuan = fen.substr(0, fen.size() - 2) + "." + fen.substr(fen.size() - 2);
-    }
-    return CString(kYuanSign + yuan);
+    return CString(kYuanSign + fen_text_as_yuan(fen));
 }
 
 CDlgRefundConfirm::CDlgRefundConfirm(wxWindow* parent) : CDialog(kTemplateId, parent) {
@@ -51,4 +42,9 @@ bool CDlgRefundConfirm::OnInitDialog() {
     SetDlgItemText(kRefundAmountId, refund_yuan_text(g_refundReq.refund_amt));
     apply_skin_region(*this, skin);
     return true;
+}
+
+void CDlgRefundConfirm::OnOK() {
+    g_refundReq.reserved.clear();
+    EndDialog(IDOK);
 }

@@ -22,6 +22,8 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    // The refund request's spare text is emptied, then IDOK.
+    void OnOK() override;
 
 private:
     CSkinButton confirm_key_;

@@ -3,8 +3,10 @@
 #include <memory>
 #include <wx/app.h>
 
+#include "dialogs/after_sale_windows.h"
 #include "dialogs/dlg_channel.h"
 #include "dialogs/dlg_login_wait.h"
+#include "dialogs/message_boxes.h"
 #include "gateway/gateway.h"
 #include "platform/ui/ui.h"
 #include "service/service.h"
@@ -83,6 +85,21 @@ public:
         }
         dialog->ShowWindow(SW_SHOW);
         return std::make_unique<ModelessChannel>(std::move(dialog));
+    }
+
+    int run_refund_confirm() override { return run_refund_confirm_window(); }
+    int run_refund_result() override { return run_refund_result_window(); }
+    int run_invoice_request(const std::string& amount_fen) override {
+        return run_invoice_request_window(amount_fen);
+    }
+    int run_invoice_refusal(const std::string& reason) override {
+        return run_invoice_refusal_window(reason);
+    }
+    int run_membership_query(unsigned char points_mode) override {
+        return run_membership_query_window(points_mode);
+    }
+    void show_failure_box(const std::string& code, const std::string& reason) override {
+        ::show_failure_box(CString(code), CString(reason), nullptr);
     }
 };
 

@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "gateway/gateway.h"
+#include "service/answer_delivery.h"
+
 namespace {
 
 std::atomic<CashierWindows*> g_cashierWindows{nullptr};
@@ -14,4 +17,14 @@ void set_cashier_windows(CashierWindows* windows) {
 
 CashierWindows* cashier_windows() {
     return g_cashierWindows.load();
+}
+
+void CashierWindows::show_failure_box(const std::string& code, const std::string& reason) {
+    failure_box_not_shown(code, reason);
+}
+
+// The cashier cannot be told; the log is.
+void failure_box_not_shown(const std::string& code, const std::string& reason) {
+    write_log("failure box not shown: " + code + " / " + reason, kLogError);
+    deliver_box_answers();
 }

@@ -5,9 +5,12 @@
 // on_ui_thread, which any thread may call.
 
 #include <memory>
+#include <string>
 
 // The result of a window that could not be shown (no display, no template).
 constexpr int kWindowFailed = -1;
+// The end code of a window the cashier confirmed (the framework's IDOK).
+constexpr int kWindowConfirmed = 1;
 
 // An open modeless main cashier dialog, owned by the service object. Destroying the handle
 // ends the dialog when it is still open: its window goes, and it answers the host then.
@@ -37,7 +40,29 @@ public:
     virtual std::unique_ptr<ChannelDialogHandle> open_channel_dialog() = 0;
     // The library is about to be unloaded: nothing of its windows may outlive its code.
     virtual void unload() {}
+
+    // The windows of revoke, refund and add value: modal, without parent. Each returns its
+    // end code once it ended, or kWindowFailed at once when it cannot be shown (as a process
+    // without the library's windows gives for all of them).
+    //
+    // The refund confirmation over g_refundReq (kWindowConfirmed: refund) and the refund's
+    // result text, RefundResp's resultDesc.
+    virtual int run_refund_confirm() { return kWindowFailed; }
+    virtual int run_refund_result() { return kWindowFailed; }
+    // The invoice request for an amount in fen (decimal text), where the cashier applies for
+    // the invoice; the invoice refusal with its reason (local code page).
+    virtual int run_invoice_request(const std::string& /*amount_fen*/) { return kWindowFailed; }
+    virtual int run_invoice_refusal(const std::string& /*reason*/) { return kWindowFailed; }
+    // The member query; points_mode 1: it grants the order's points to the member found.
+    virtual int run_membership_query(unsigned char /*points_mode*/) { return kWindowFailed; }
+    // The failure box "交易失败" with a code and a reason (local code page); returns once it
+    // was closed and has answered the host, shown or not.
+    virtual void show_failure_box(const std::string& code, const std::string& reason);
 };
+
+// What stands for the failure box where none can be shown: a log line with both texts, and
+// the box's answer to the host.
+void failure_box_not_shown(const std::string& code, const std::string& reason);
 
 // Installs the windows for the whole process (nullptr removes them). Not owned.
 void set_cashier_windows(CashierWindows* windows);

@@ -56,3 +56,16 @@ CString format_fen_text(const CString& fen) {
 int fen_value(const std::string& fen) {
     return read_int(fen.c_str());
 }
+
+std::string fen_text_as_yuan(const std::string& fen) {
+    if (fen.empty()) {
+        return "0.00";
+    }
+    if (fen.size() == 1) {
+        return "0.0" + fen;
+    }
+    if (fen.size() == 2) {
+        return "0." + fen;
+    }
+    return fen.substr(0, fen.size() - 2) + "." + fen.substr(fen.size() - 2);
+}

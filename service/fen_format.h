@@ -13,3 +13,6 @@ CString format_fen(int fen);
 CString format_fen_text(const CString& fen);
 // The number of a fen text as format_fen_text reads it (atoi's reading, saturated).
 int fen_value(const std::string& fen);
+// A fen text as yuan with its characters taken as they are, digits or not: "" gives "0.00",
+// one character c "0.0c", two "0." and them, a longer text a point before its last two.
+std::string fen_text_as_yuan(const std::string& fen);

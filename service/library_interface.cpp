@@ -28,10 +28,17 @@ void enter_mode(int& mode) {
     mode = 1;
 }
 
-} // namespace
+// Runs one flow; no exception may reach the host (out of memory, a library's throw).
+template <typename Flow>
+void run_flow(const char* entry, Flow flow) {
+    try {
+        flow();
+    } catch (const std::exception& e) {
+        write_log(std::string(entry) + ": " + e.what(), kLogError);
+    }
+}
 
-// The revoke, refund and add-value flows behind their entries are not built yet: those
-// entries set their mode and report, as always, 1.
+} // namespace
 
 extern "C" int vemtora_pay(CString deviceId, CString ordDetail, CString ordAmt, CString merOrdDate,
                            CString merOrdId, CString merTermId, CString merDepId, CString merId,
@@ -41,62 +48,62 @@ extern "C" int vemtora_pay(CString deviceId, CString ordDetail, CString ordAmt, 
         return 1;
     }
     enter_mode(g_payMode);
-    try {
+    run_flow("vemtora_pay", [&] {
         g_softposInterface.process_pay(deviceId, ordDetail, ordAmt, merOrdDate, merOrdId,
                                        merTermId, merDepId, merId, addiInfo);
-    } catch (const std::exception& e) {
-        // Out of memory or a library's throw: no exception may reach the host.
-        write_log(std::string("vemtora_pay: ") + e.what(), kLogError);
-    }
+    });
     return 1;
 }
 
-extern "C" int vemtora_revoke([[maybe_unused]] CString merId, [[maybe_unused]] CString deviceId,
-                              [[maybe_unused]] CString ordDate, [[maybe_unused]] CString ordSeq,
-                              [[maybe_unused]] CString ordAmt, [[maybe_unused]] CString merDepId,
-                              [[maybe_unused]] CString merTermId,
-                              [[maybe_unused]] CString merOrdDate,
-                              [[maybe_unused]] CString merOrdId) {
+extern "C" int vemtora_revoke(CString merId, CString deviceId, CString ordDate, CString ordSeq,
+                              CString ordAmt, CString merDepId, CString merTermId,
+                              CString merOrdDate, CString merOrdId) {
     EntryScope entry("vemtora_revoke");
     if (!entry.admitted()) {
         return 1;
     }
     enter_mode(g_revokeMode);
+    run_flow("vemtora_revoke", [&] {
+        g_softposInterface.process_revoke(merId, deviceId, ordDate, ordSeq, ordAmt, merDepId,
+                                          merTermId, merOrdDate, merOrdId);
+    });
     return 1;
 }
 
-extern "C" int vemtora_refund(
-    [[maybe_unused]] CString merId, [[maybe_unused]] CString merDepId,
-    [[maybe_unused]] CString merTermId, [[maybe_unused]] CString merOrdDate,
-    [[maybe_unused]] CString merOrdId, [[maybe_unused]] CString ordDate,
-    [[maybe_unused]] CString ordSeq, [[maybe_unused]] CString ordAmt,
-    [[maybe_unused]] CString refundMerOrdDate, [[maybe_unused]] CString refundMerOrdId,
-    [[maybe_unused]] CString refundOrdDetail, [[maybe_unused]] CString refundAmt,
-    [[maybe_unused]] CString deviceId) {
+extern "C" int vemtora_refund(CString merId, CString merDepId, CString merTermId,
+                              CString merOrdDate, CString merOrdId, CString ordDate,
+                              CString ordSeq, CString ordAmt, CString refundMerOrdDate,
+                              CString refundMerOrdId, CString refundOrdDetail, CString refundAmt,
+                              CString deviceId) {
     EntryScope entry("vemtora_refund");
     if (!entry.admitted()) {
         return 1;
     }
     enter_mode(g_refundMode);
+    run_flow("vemtora_refund", [&] {
+        g_softposInterface.process_refund(merId, merDepId, merTermId, merOrdDate, merOrdId,
+                                          ordDate, ordSeq, ordAmt, refundMerOrdDate,
+                                          refundMerOrdId, refundOrdDetail, refundAmt, deviceId);
+    });
     return 1;
 }
 
-extern "C" int vemtora_add_value(
-    CString serviceCode, [[maybe_unused]] CString merId, [[maybe_unused]] CString merDepId,
-    [[maybe_unused]] CString merTermId, [[maybe_unused]] CString merOrdDate,
-    [[maybe_unused]] CString merOrdId, [[maybe_unused]] CString ordPayType,
-    [[maybe_unused]] CString accId, [[maybe_unused]] CString ordDetail,
-    [[maybe_unused]] CString ordAmt, [[maybe_unused]] CString addiInfo) {
+extern "C" int vemtora_add_value(CString serviceCode, CString merId, CString merDepId,
+                                 CString merTermId, CString merOrdDate, CString merOrdId,
+                                 CString ordPayType, CString accId, CString ordDetail,
+                                 CString ordAmt, CString addiInfo) {
     EntryScope entry("vemtora_add_value");
     if (!entry.admitted()) {
         return 1;
     }
     enter_mode(g_addValueMode);
-    try {
+    run_flow("vemtora_add_value", [&] {
+        // Kept for the field-by-field entry: the flow chooses its service by it.
         g_serviceCode = serviceCode.str();
-    } catch (...) {
-        // else: out of memory; no exception may reach the host.
-    }
+        g_softposInterface.process_add_value(serviceCode, merId, merDepId, merTermId,
+                                             merOrdDate, merOrdId, ordPayType, accId, ordDetail,
+                                             ordAmt, addiInfo);
+    });
     return 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include "gateway/gateway.h"
 #include "service/answer_delivery.h"
+#include "service/merchant_check.h"
 #include "service/softpos_interface.h"
 
 namespace {
@@ -12,15 +13,8 @@ namespace {
 void fill_order(const CString& ordDetail, const CString& ordAmt, const CString& merOrdDate,
                 const CString& merOrdId, const CString& merTermId, const CString& merDepId,
                 const CString& merId, const CString& addiInfo) {
-    g_payOrder.merId = merId.str();
-    g_payOrder.merDepId = merDepId.str();
-    g_payOrder.merTermId = merTermId.str();
-    g_payOrder.merOrdDate = merOrdDate.str();
-    g_payOrder.merOrdId = merOrdId.str();
-    g_payOrder.ordDetail = ordDetail.str();
-    g_payOrder.ordAmt = ordAmt.str();
-    g_payOrder.addiInfo = addiInfo.str();
-
+    fill_pay_order(g_payOrder, merId.str(), merDepId.str(), merTermId.str(), merOrdDate.str(),
+                   merOrdId.str(), ordDetail.str(), ordAmt.str(), addiInfo.str());
     g_queryReq.mer_ord_date = merOrdDate.str();
     g_queryReq.mer_term_id = merTermId.str();
     g_queryReq.mer_id = merId.str();
@@ -58,38 +52,23 @@ void reset_query_reply() {
     r.chnl_info_list.clear();
 }
 
-void configuration_error(const char* text) {
-    show_message_box_hooked(gbk_text("配置错误"), gbk_text(text));
-}
-
 } // namespace
 
 void SoftposInterface::process_pay(CString deviceId, CString ordDetail, CString ordAmt,
                                    CString merOrdDate, CString merOrdId, CString merTermId,
                                    CString merDepId, CString merId, CString addiInfo) {
-    set_config(kLocalIniName, kDeveloperConfigDir, kServiceIniName);
-    const ClientConfig config = g_gatewayClient.config;
+    const ClientConfig config = reload_config();
     fill_order(ordDetail, ordAmt, merOrdDate, merOrdId, merTermId, merDepId, merId, addiInfo);
     preset_host_answer();
     reset_pay_reply();
     pay_password.clear();
     reset_query_reply();
 
-    if (config.mer_ids.empty()) {
-        configuration_error("配置文件中未定义商户号，请联系管理员");
-        return;
-    }
     std::string mer_id = merId.str();
-    if (mer_id.empty()) {
-        mer_id = config.mer_ids.front();
-        g_payOrder.merId = mer_id;
-        g_queryReq.mer_id = mer_id;
-    }
-    if (!is_configured_merchant(config, mer_id)) {
-        configuration_error("商户号不正确，请联系管理员");
-        return;
-    }
-    if (!g_gatewayClient.check_merchant_key_file(mer_id)) {
+    const bool merchant_ok = check_operation_merchant(config, mer_id);
+    g_payOrder.merId = mer_id;
+    g_queryReq.mer_id = mer_id;
+    if (!merchant_ok) {
         return; // the check has shown its box
     }
 

@@ -18,3 +18,9 @@ struct PayOrder {
 };
 
 extern PayOrder g_payOrder;
+
+// The first eight fields, as the pay and add-value flows fill them from their request.
+void fill_pay_order(PayOrder& order, const std::string& merId, const std::string& merDepId,
+                    const std::string& merTermId, const std::string& merOrdDate,
+                    const std::string& merOrdId, const std::string& ordDetail,
+                    const std::string& ordAmt, const std::string& addiInfo);

@@ -1,5 +1,6 @@
 // The run step: the sign-in on its worker behind the modal wait dialog, its verdict, and
-// the operation of the current mode (a payment: the main cashier dialog, modally).
+// the operation of the current mode (a payment: the main cashier dialog, modally; revoke,
+// refund and add value: their signed-in part).
 
 #include <cerrno>
 #include <chrono>
@@ -82,6 +83,11 @@ void SoftposInterface::run_operation(std::string mer_id, std::string mer_dep_id,
     }
     if (g_payMode) {
         run_pay_dialog(windows, large);
+    } else if (g_revokeMode) {
+        revoke_signed_in();
+    } else if (g_refundMode) {
+        refund_signed_in(false);
+    } else if (g_addValueMode) {
+        add_value_signed_in();
     }
-    // else: revoke, refund and add value carry on in their own flows.
 }

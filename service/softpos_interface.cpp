@@ -7,6 +7,20 @@
 SoftposInterface g_softposInterface;
 PayOrder g_payOrder;
 
+void fill_pay_order(PayOrder& order, const std::string& merId, const std::string& merDepId,
+                    const std::string& merTermId, const std::string& merOrdDate,
+                    const std::string& merOrdId, const std::string& ordDetail,
+                    const std::string& ordAmt, const std::string& addiInfo) {
+    order.merId = merId;
+    order.merDepId = merDepId;
+    order.merTermId = merTermId;
+    order.merOrdDate = merOrdDate;
+    order.merOrdId = merOrdId;
+    order.ordDetail = ordDetail;
+    order.ordAmt = ordAmt;
+    order.addiInfo = addiInfo;
+}
+
 SoftposInterface::~SoftposInterface() {
     unload();
 }
@@ -20,6 +34,11 @@ int SoftposInterface::set_config(std::string local_ini, std::string config_direc
     config_dir = std::move(config_directory);
     service_ini_name = std::move(service_ini);
     return g_gatewayClient.load_config(local_ini_name, service_ini_name);
+}
+
+ClientConfig SoftposInterface::reload_config() {
+    set_config(kLocalIniName, kDeveloperConfigDir, kServiceIniName); // a failure is logged
+    return g_gatewayClient.config;
 }
 
 void SoftposInterface::set_acc_id(CString text) {

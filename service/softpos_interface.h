@@ -28,6 +28,9 @@ public:
     // Stores the three names and returns g_gatewayClient.load_config's result (1 complete,
     // 0 not); 0 without storing anything when a name is empty.
     int set_config(std::string local_ini, std::string config_directory, std::string service_ini);
+    // What every operation starts with: set_config with the library's own file names, its
+    // result only logged; a copy of the configuration it left.
+    ClientConfig reload_config();
     void set_acc_id(CString text);
     // current_gate := gate, gate_id := its gate id.
     void set_gateway(GateInfo gate);
@@ -52,6 +55,29 @@ public:
     void process_pay(CString deviceId, CString ordDetail, CString ordAmt, CString merOrdDate,
                      CString merOrdId, CString merTermId, CString merDepId, CString merId,
                      CString addiInfo);
+    // The revoke, refund and add-value flows behind their entries, arguments in the entries'
+    // order. Revoke and refund work at once on a reused sign-in, else after the run step's;
+    // add value always signs in. process_add_value reads neither serviceCode nor accId: the
+    // service is g_serviceCode's, the checks send account codes of their own.
+    void process_revoke(CString merId, CString deviceId, CString ordDate, CString ordSeq,
+                        CString ordAmt, CString merDepId, CString merTermId, CString merOrdDate,
+                        CString merOrdId);
+    void process_refund(CString merId, CString merDepId, CString merTermId, CString merOrdDate,
+                        CString merOrdId, CString ordDate, CString ordSeq, CString ordAmt,
+                        CString refundMerOrdDate, CString refundMerOrdId, CString refundOrdDetail,
+                        CString refundAmt, CString deviceId);
+    void process_add_value(CString serviceCode, CString merId, CString merDepId,
+                           CString merTermId, CString merOrdDate, CString merOrdId,
+                           CString ordPayType, CString accId, CString ordDetail, CString ordAmt,
+                           CString addiInfo);
+    // What each runs once signed in: the revoke and its answer; the refund after the
+    // cashier's confirmation, its outcome (after a fresh sign-in a refused or failed refund
+    // shows the failure box, on a reused one the result dialog shows every outcome) and its
+    // answer; the add-value service of g_serviceCode.
+    void revoke_signed_in();
+    void refund_signed_in(bool sign_in_reused);
+    void add_value_signed_in();
+
     // The run step: signs in on the worker behind the wait dialog, then runs the operation of
     // the current mode (a payment: the main cashier dialog, modally).
     void run_operation(std::string mer_id, std::string mer_dep_id, std::string mer_term_id,

@@ -146,7 +146,8 @@ struct RequestRow {
     std::string answer; // the last JSON answer the console printed, "" for none
 };
 
-// The preset pay answer that the configuration box of a folder without configuration gives.
+// The preset answer ("9999", "操作失败") that the configuration box of a folder without
+// configuration gives.
 const char kPresetPayAnswer[] =
     "ewogICAicmVzdWx0Q29kZSIgOiAiOTk5OSIsCiAgICJyZXN1bHREZXNjIiA6ICLmk43kvZzlpLHotKUiCn0K";
 
@@ -158,8 +159,9 @@ const RequestRow kRequestRows[] = {
     {"not_base64", "@@@@", 1},
     {"array_top_level", encoded(R"(["00"])"), 1},
     {"unknown_code", encoded(R"({"operationCode":"10"})"), 1},
-    // The library's result passes through; these operations answer nothing yet.
-    {"revoke", encoded(R"({"operationCode":"01","merId":"MER"})"), 0},
+    // The library's result passes through: a revoke returns 0 whatever its outcome; without
+    // configuration its box answers with the revoke's preset failure, the same two members.
+    {"revoke", encoded(R"({"operationCode":"01","merId":"MER"})"), 0, kPresetPayAnswer},
     // Without configuration the pay flow ends at its first check; its box (not shown without a
     // display) answers with the preset failure.
     {"pay_not_paid", encoded(R"({"operationCode":"00","merId":"MER","ordAmt":"100"})"), 1,

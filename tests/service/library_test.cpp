@@ -107,12 +107,21 @@ struct RequestRow {
     // A pay request in this folder without configuration ends at its first check: the
     // box's answers come (one record, one JSON) and log_lines are the last lines only.
     bool answered = false;
+    // Revoke, refund and add value end there too, their box answering with one JSON text
+    // alone, after a log line that holds this text.
+    const char* box_line = nullptr;
 };
 
 // Test names and failure messages show the row by its name.
 void PrintTo(const RequestRow& row, std::ostream* os) { *os << row.name; }
 
 std::string encoded(const std::string& json) { return base64_encode(json, false); }
+
+// The configuration check's box, as the log tells it where no box can be shown (GBK).
+const char kNoMerchantBox[] =
+    "\xc5\xe4\xd6\xc3\xb4\xed\xce\xf3 / " // 配置错误
+    "\xc5\xe4\xd6\xc3\xce\xc4\xbc\xfe\xd6\xd0\xce\xb4\xb6\xa8\xd2\xe5\xc9\xcc\xbb\xa7"
+    "\xba\xc5"; // 配置文件中未定义商户号
 
 const RequestRow kRequestRows[] = {
     {"empty_argument", "", 1, {"VEMTORA_LOG_ERROR Json parse failed "}},
@@ -122,13 +131,15 @@ const RequestRow kRequestRows[] = {
     {"numeric_operation_code", encoded(R"({"operationCode":1})"), 1,
      {R"(VEMTORA_LOG_ERROR OperationCode is not present {"operationCode":1})"}},
     {"unknown_code_logs_nothing_more", encoded(R"({"operationCode":"99"})"), 1, {}},
-    {"revoke", encoded(R"({"operationCode":"01","merId":"MER","ordSeq":"S1"})"), 0, {}},
-    {"refund", encoded(R"({"operationCode":"02","refundAmt":50})"), 0, {}},
+    {"revoke", encoded(R"({"operationCode":"01","merId":"MER","ordSeq":"S1"})"), 0, {}, false,
+     kNoMerchantBox},
+    {"refund", encoded(R"({"operationCode":"02","refundAmt":50})"), 0, {}, false,
+     kNoMerchantBox},
     {"add_value_with_order_lines_array",
      encoded(R"({"operationCode":"03","serviceCode":"01","ordDetail":[{"itemId":"1"}]})"), 0,
-     {}},
+     {}, false, kNoMerchantBox},
     {"add_value_unknown_service", encoded(R"({"operationCode":"03","serviceCode":"09"})"), 0,
-     {}},
+     {}, false, kNoMerchantBox},
     // No payment runs yet, so the pay request does not end paid.
     {"pay_with_order_lines_string",
      encoded(R"({"operationCode":"00","ordDetail":"[]","ordAmt":100})"), 1,
@@ -172,6 +183,16 @@ TEST_P(LibraryRequest, ReturnsTheResultAndLogsWhy) {
         if (line.rfind("Debug GetLastError: Error Code = ", 0) == 0) {
             line.resize(std::string("Debug GetLastError: Error Code = ").size());
         }
+    }
+    if (row.box_line) {
+        bool found = false;
+        for (const std::string& line : lines) {
+            found = found || line.find(row.box_line) != std::string::npos;
+        }
+        EXPECT_TRUE(found) << testing::PrintToString(lines);
+        EXPECT_EQ(g_jsonCalls, 1);
+        EXPECT_EQ(g_recordCalls, 0);
+        return;
     }
     if (row.answered && lines.size() > row.log_lines.size()) {
         lines.erase(lines.begin(), lines.end() - static_cast<long>(row.log_lines.size()));

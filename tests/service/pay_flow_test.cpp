@@ -15,58 +15,15 @@
 #include "tests/fakes/gateway/fake_gateway.h"
 #include "tests/gateway/sign_in/program_folder.h"
 #include "tests/service/host_recorder.h"
+#include "tests/service/recording_windows.h"
 
 using fakegw::FakeGateway;
 using fakegw::Reply;
 using test_support::MessageBoxRecorder;
 using test_support::ProgramFolder;
+using test_support::RecordingWindows;
 
 namespace {
-
-// What the service asked of the windows, in order.
-class RecordingWindows : public CashierWindows {
-public:
-    class Handle : public ChannelDialogHandle {
-    public:
-        explicit Handle(RecordingWindows& owner) : owner_(owner) {}
-        ~Handle() override {
-            owner_.calls.push_back("modeless ended");
-            deliver_channel_dialog_answers(false);
-        }
-        bool is_open() const override { return true; }
-
-    private:
-        RecordingWindows& owner_;
-    };
-
-    int screen_width() override { return width; }
-    bool on_ui_thread() override { return std::this_thread::get_id() == ui_thread; }
-    int run_login_wait(bool large) override {
-        calls.push_back(large ? "wait large" : "wait small");
-        // the dialog's timer, every 20 ms
-        while (!sign_in_wait_over()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return 6;
-    }
-    int run_channel_dialog(bool large) override {
-        calls.push_back(large ? "channel large" : "channel small");
-        if (on_channel) {
-            on_channel();
-        }
-        deliver_channel_dialog_answers(false);
-        return 5;
-    }
-    std::unique_ptr<ChannelDialogHandle> open_channel_dialog() override {
-        calls.push_back("modeless opened");
-        return std::make_unique<Handle>(*this);
-    }
-
-    int width = 1280;
-    std::thread::id ui_thread = std::this_thread::get_id();
-    std::function<void()> on_channel;
-    std::vector<std::string> calls;
-};
 
 std::string request(const std::string& mer_id = "M0001") {
     return base64_encode(R"({"operationCode":"00","merId":")" + mer_id +
