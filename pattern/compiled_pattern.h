@@ -5,6 +5,7 @@
 #include "pattern/buffer.h"
 #include "pattern/element_arena.h"
 #include "pattern/pattern.h"
+#include "pattern/position_automaton.h"
 
 class PatternElement;
 
@@ -24,6 +25,7 @@ public:
     // RegexPattern::compile, match_exact and reset on this rule.
     void compile(const char* text, int length, int flags);
     MatchResult match_exact(const char* text, int* status) const;
+    bool matches(const char* text, int* status) const;
     void reset();
 
     int compile_status() const { return compile_status_; }
@@ -31,6 +33,8 @@ public:
     int highest_group() const { return highest_group_; }
     // The top element of the tree, null while the pattern is empty.
     const PatternElement* top() const { return top_; }
+    // Decides codes for a rule that needs nothing but the bytes (unusable for the others).
+    const PositionAutomaton& automaton() const { return automaton_; }
 
 private:
     friend class PatternParser;
@@ -47,4 +51,5 @@ private:
     ElementArena arena_;  // where the elements live
     PatternElement* builtins_[kBuiltinCount] = {};
     int compile_status_ = kPatternOk;
+    PositionAutomaton automaton_;
 };

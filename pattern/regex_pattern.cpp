@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 #include <vector>
+#include <cstring>
 
 #include "pattern/compiled_pattern.h"
 
@@ -154,6 +155,16 @@ MatchResult RegexPattern::match_exact(const char* text, int* status) const {
     return compiled_->match_exact(text, status);
 }
 
+bool RegexPattern::matches(const char* text, int* status) const {
+    if (!compiled_) {
+        if (status != nullptr) {
+            *status = compile_status_;
+        }
+        return false;
+    }
+    return compiled_->matches(text, status);
+}
+
 void RegexPattern::reset() {
     compile_status_ = kPatternOk;
     if (compiled_) {
@@ -180,6 +191,7 @@ CompiledPattern::~CompiledPattern() {
 }
 
 void CompiledPattern::reset() {
+    automaton_.clear();
     if (!arena_.in_use()) {
         // Nothing was made since the last reset (a pattern object's compile after the spare
         // was emptied): only the numbers are set back.
@@ -217,6 +229,7 @@ void CompiledPattern::compile(const char* text, int length, int flags) {
     try {
         PatternParser parser(*this, PatternText(text, length), flags);
         parser.run();
+        automaton_.build(top_, flags_);
         return;
     } catch (const CompileAbort& abort) {
         status = abort.status;
@@ -231,11 +244,62 @@ void CompiledPattern::compile(const char* text, int length, int flags) {
     compile_status_ = status;
 }
 
+namespace {
+
+// The length of a code that the automaton may decide, anything longer when it is longer.
+size_t decided_length(const char* text) {
+    return text != nullptr ? strnlen(text, PositionAutomaton::kMaxLength + 1) : 0;
+}
+
+const unsigned char* bytes_of(const char* text) {
+    return reinterpret_cast<const unsigned char*>(text);
+}
+
+} // namespace
+
 MatchResult CompiledPattern::match_exact(const char* text, int* status) const {
+    const size_t length = decided_length(text);
+    if (automaton_.decides(length)) {
+        // The engine would say the same and could not have been stopped; only the groups of
+        // a match need the engine itself.
+        if (!automaton_.accepts(bytes_of(text), static_cast<int>(length))) {
+            if (status != nullptr) {
+                *status = kPatternOk;
+            }
+            return MatchResult();
+        }
+        if (highest_group_ == 0) {
+            if (status != nullptr) {
+                *status = kPatternOk;
+            }
+            MatchResult whole;
+            whole.push_back(1);
+            whole.push_back(0);
+            whole.push_back(0);
+            whole.push_back(static_cast<int>(length));
+            return whole;
+        }
+    }
     MatchRun run;
     MatchResult result = match_whole_text(*this, text, kPatternStepBudget, &run);
     if (status != nullptr) {
         *status = run.status;
     }
     return result;  // moved, or built in place
+}
+
+bool CompiledPattern::matches(const char* text, int* status) const {
+    const size_t length = decided_length(text);
+    if (automaton_.decides(length)) {
+        if (status != nullptr) {
+            *status = kPatternOk;
+        }
+        return automaton_.accepts(bytes_of(text), static_cast<int>(length));
+    }
+    MatchRun run;
+    const MatchResult result = match_whole_text(*this, text, kPatternStepBudget, &run);
+    if (status != nullptr) {
+        *status = run.status;
+    }
+    return result.size() > 0 && result[0] != 0;
 }

@@ -44,8 +44,7 @@ class Ours {
 public:
     explicit Ours(const char* rule) { pattern_.compile(rule, rule_length(rule), 0); }
     bool match(const char* code) const {
-        const MatchResult result = pattern_.match_exact(code);
-        return result.size() > 0 && result[0] != 0;  // the cashier dialog's test
+        return pattern_.matches(code);  // the cashier dialog's test
     }
 
 private:

@@ -1,0 +1,309 @@
+#include "pattern/position_automaton.h"
+
+#include <climits>
+#include <cstring>
+
+#include "pattern/pattern.h"
+#include "pattern/pattern_element.h"
+
+namespace {
+
+std::uint64_t bit(int position) { return std::uint64_t{1} << position; }
+
+// Calls f with every position of the set.
+template <typename F>
+void for_each_position(std::uint64_t set, F f) {
+    for (; set != 0; set &= set - 1) {
+        f(__builtin_ctzll(set));
+    }
+}
+
+// 1 + w + w^2 + ... + w^(k-1).
+double geometric(double w, int k) {
+    double sum = 0;
+    double power = 1;
+    for (int i = 0; i < k; ++i) {
+        sum += power;
+        power *= w;
+    }
+    return sum;
+}
+
+double power(double w, int k) {
+    double product = 1;
+    for (int i = 0; i < k; ++i) {
+        product *= w;
+    }
+    return product;
+}
+
+unsigned char upper(unsigned char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
+}
+
+} // namespace
+
+void PositionAutomaton::build(const PatternElement* top, int flags) {
+    usable_ = false;
+    if (top == nullptr || (flags & kRegexRightToLeft) != 0) {
+        return;
+    }
+    AutomatonBuilder builder(*this);
+    AutomatonFragment whole;
+    if (top->add_to_automaton(builder, whole)) {
+        usable_ = builder.finish(top, whole);
+    }
+}
+
+AutomatonBuilder::AutomatonBuilder(PositionAutomaton& automaton) : automaton_(automaton) {}
+
+int AutomatonBuilder::take_position() {
+    if (positions_ == PositionAutomaton::kMaxPositions) {
+        return -1;
+    }
+    automaton_.follow_[positions_] = 0;
+    return positions_++;
+}
+
+bool AutomatonBuilder::byte_test(const ByteClass& bytes, AutomatonFragment& out) {
+    const int p = take_position();
+    if (p < 0) {
+        return false;
+    }
+    int i = 0;
+    while (i < class_count_ && classes_[i].bytes != &bytes) {
+        ++i;
+    }
+    if (i == class_count_) {
+        if (class_count_ == kMaxClasses) {
+            return false;
+        }
+        classes_[class_count_++] = ClassPositions{&bytes, 0};
+    }
+    classes_[i].positions |= bit(p);
+    byte_tests_ |= bit(p);
+    out = AutomatonFragment();
+    out.first = out.last = bit(p);
+    out.nullable = false;
+    out.consumes = true;
+    out.steps = 2;  // match, then match_next
+    return true;
+}
+
+bool AutomatonBuilder::literal(const unsigned char* bytes, int count, bool ignore_case,
+                               AutomatonFragment& out) {
+    out = AutomatonFragment();
+    int previous = -1;
+    for (int i = 0; i < count; ++i) {
+        const int p = take_position();
+        if (p < 0) {
+            return false;
+        }
+        literals_[p] = LiteralPosition{bytes[i], ignore_case};
+        literal_positions_ |= bit(p);
+        byte_tests_ |= bit(p);
+        if (previous < 0) {
+            out.first = bit(p);
+        } else {
+            automaton_.follow_[previous] |= bit(p);
+        }
+        previous = p;
+    }
+    if (previous >= 0) {
+        out.last = bit(previous);
+        out.nullable = false;
+        out.consumes = true;
+    }
+    out.steps = 2 + count / 32;  // match (which counts the compare), then match_next
+    return true;
+}
+
+bool AutomatonBuilder::anchor(bool start, AutomatonFragment& out) {
+    const int p = take_position();
+    if (p < 0) {
+        return false;
+    }
+    (start ? start_anchors_ : end_anchors_) |= bit(p);
+    out = AutomatonFragment();
+    out.first = out.last = bit(p);
+    out.nullable = false;
+    out.ends_at_end = !start;
+    out.steps = 2;
+    return true;
+}
+
+AutomatonFragment AutomatonBuilder::nothing() const {
+    AutomatonFragment part;
+    part.steps = 2;
+    return part;
+}
+
+AutomatonFragment AutomatonBuilder::then(const AutomatonFragment& before,
+                                         const AutomatonFragment& after) {
+    for_each_position(before.last, [&](int p) { automaton_.follow_[p] |= after.first; });
+    AutomatonFragment part;
+    part.first = before.first | (before.nullable ? after.first : 0);
+    part.last = after.last | (after.nullable ? before.last : 0);
+    part.nullable = before.nullable && after.nullable;
+    part.consumes = before.consumes || after.consumes;
+    part.ends_at_end = after.ends_at_end || (before.ends_at_end && !after.consumes);
+    // Every way of the part before runs the part after through all of its ways.
+    part.ways = before.ways * after.ways;
+    part.steps = before.steps + before.ways * after.steps;
+    part.height = before.height > after.height ? before.height : after.height;
+    return part;
+}
+
+AutomatonFragment AutomatonBuilder::alternation_start() const {
+    AutomatonFragment part;
+    part.nullable = false;
+    part.ends_at_end = true;
+    part.ways = 0;
+    return part;
+}
+
+AutomatonFragment AutomatonBuilder::either(const AutomatonFragment& earlier,
+                                           const AutomatonFragment& next) const {
+    AutomatonFragment part;
+    part.first = earlier.first | next.first;
+    part.last = earlier.last | next.last;
+    part.nullable = earlier.nullable || next.nullable;
+    part.consumes = earlier.consumes || next.consumes;
+    part.ends_at_end = earlier.ends_at_end && next.ends_at_end;
+    part.ways = earlier.ways + next.ways;
+    part.steps = earlier.steps + next.steps;
+    part.height = earlier.height > next.height ? earlier.height : next.height;
+    return part;
+}
+
+void AutomatonBuilder::own_calls(AutomatonFragment& part) {
+    part.steps += 1 + part.ways;  // match and every match_next step once
+    part.height += 1;
+}
+
+void AutomatonBuilder::star(AutomatonFragment& part) {
+    for_each_position(part.last, [&](int p) { automaton_.follow_[p] |= part.first; });
+    part.nullable = true;
+}
+
+bool AutomatonBuilder::repeat(const PatternElement* element, int minimum, int extra, Repeat kind,
+                              AutomatonFragment& out) {
+    const bool unbounded = static_cast<long long>(minimum) + extra >= INT_MAX;
+    const int optional = kind == Repeat::kFixed ? 0 : unbounded ? 1 : extra;
+    if (minimum > PositionAutomaton::kMaxPositions || optional > PositionAutomaton::kMaxPositions) {
+        return false;
+    }
+    // The language: minimum copies of the element, then optional copies (one starred copy
+    // when there is no upper bound).
+    AutomatonFragment whole = sequence_start();
+    AutomatonFragment body = nothing();
+    for (int i = 0; i < minimum + optional; ++i) {
+        if (!element->add_to_automaton(*this, body)) {
+            return false;
+        }
+        AutomatonFragment copy = body;
+        if (i >= minimum) {
+            if (unbounded) {
+                star(copy);
+            }
+            copy.nullable = true;
+        }
+        whole = then(whole, copy);
+    }
+    out = whole;
+    out.ends_at_end = false;
+    out.height = body.height + 1;
+
+    // What the engine could spend: a fixed repeat runs its copies as a sequence; the others
+    // then add iterations, each a new start for all of the element's ways.
+    const double n = PositionAutomaton::kMaxLength;
+    const bool one_byte = element->single_byte() != nullptr;
+    const double min_ways = one_byte ? 1 : power(body.ways, minimum);
+    const double min_steps = one_byte ? minimum : body.steps * geometric(body.ways, minimum);
+    if (kind == Repeat::kFixed) {
+        out.ways = min_ways;
+        out.steps = min_steps + 1 + out.ways;
+        return true;
+    }
+    const int least = element->min_length();
+    if (least < 1) {
+        return false;  // an iteration that consumes nothing is retried in the engine's own way
+    }
+    if (!one_byte && extra > 1 && body.ways > 1) {
+        return false;  // a greedy repeat skips end positions it has offered before
+    }
+    const int iterations = extra < n / least ? extra : static_cast<int>(n / least);
+    if (one_byte) {
+        // Byte runs: each added byte counted once, then given back one at a time.
+        out.ways = iterations + 1;
+        out.steps = 3 + minimum + iterations + 2 * out.ways;
+        return true;
+    }
+    const double added_ways = geometric(body.ways, iterations + 1);
+    out.ways = min_ways * added_ways;
+    // A greedy record carries the offered end positions: a step for every 16 pushed or popped.
+    const double per_call = 3 + 2 * ((n + 1) / 16 + 1);
+    out.steps = min_steps + min_ways * added_ways * body.steps + (1 + out.ways) * per_call;
+    return true;
+}
+
+bool AutomatonBuilder::finish(const PatternElement* top, const AutomatonFragment& whole) {
+    if (whole.height >= kPatternMaxCallDepth / 2) {
+        return false;
+    }
+    // Two ways in a row that end at the start make the whole-text match give up; a rule that
+    // consumes something or ends at the end of the text never ends there.
+    if (top->min_length() < 1 && !whole.ends_at_end) {
+        return false;
+    }
+    // The driver asks for the top element's ways until one ends at the end of the text.
+    if (!(whole.steps <= static_cast<double>(kPatternStepBudget))) {
+        return false;
+    }
+    PositionAutomaton& a = automaton_;
+    // A code has at least one byte: the start anchors hold before it, the end anchors fail.
+    std::uint64_t start = whole.first;
+    std::uint64_t passed = 0;
+    for (std::uint64_t anchors; (anchors = start & start_anchors_ & ~passed) != 0;) {
+        passed |= anchors;
+        for_each_position(anchors, [&](int p) { start |= a.follow_[p]; });
+    }
+    a.start_ = start & byte_tests_;
+    // After the last byte the end anchors hold and the start anchors fail.
+    std::uint64_t ending = whole.last & end_anchors_;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for_each_position(end_anchors_ & ~ending, [&](int p) {
+            if ((a.follow_[p] & ending) != 0) {
+                ending |= bit(p);
+                grew = true;
+            }
+        });
+    }
+    a.accept_ = 0;
+    for_each_position(byte_tests_, [&](int p) {
+        if ((whole.last & bit(p)) != 0 || (a.follow_[p] & ending) != 0) {
+            a.accept_ |= bit(p);
+        }
+        // Between two bytes every anchor fails.
+        a.follow_[p] &= byte_tests_;
+    });
+    std::memset(a.byte_positions_, 0, sizeof a.byte_positions_);
+    for_each_position(literal_positions_, [&](int p) {
+        const unsigned char c = literals_[p].byte;
+        a.byte_positions_[c] |= bit(p);
+        if (literals_[p].ignore_case && upper(c) >= 'A' && upper(c) <= 'Z') {
+            a.byte_positions_[upper(c)] |= bit(p);
+            a.byte_positions_[upper(c) + ('a' - 'A')] |= bit(p);
+        }
+    });
+    for (int i = 0; i < class_count_; ++i) {
+        for (int w = 0; w < 4; ++w) {
+            for (std::uint64_t set = classes_[i].bytes->bits[w]; set != 0; set &= set - 1) {
+                a.byte_positions_[w * 64 + __builtin_ctzll(set)] |= classes_[i].positions;
+            }
+        }
+    }
+    a.step_bound_ = whole.steps;
+    return true;
+}
