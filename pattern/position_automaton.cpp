@@ -55,36 +55,108 @@ void PositionAutomaton::build(const PatternElement* top, int flags) {
     }
 }
 
-AutomatonBuilder::AutomatonBuilder(PositionAutomaton& automaton) : automaton_(automaton) {}
+const PositionAutomaton& PositionAutomaton::none() {
+    static const PositionAutomaton unusable{};
+    return unusable;
+}
 
-int AutomatonBuilder::take_position() {
-    if (positions_ == PositionAutomaton::kMaxPositions) {
+AutomatonBuilder::AutomatonBuilder(PositionAutomaton& automaton) : automaton_(automaton) {
+    automaton_.steps_ = 0;
+    automaton_.jumps_ = 0;
+}
+
+int AutomatonBuilder::take_positions(int count) {
+    if (count > PositionAutomaton::kMaxPositions - positions_) {
         return -1;
     }
-    automaton_.follow_[positions_] = 0;
-    return positions_++;
+    const int first = positions_;
+    positions_ += count;
+    return first;
+}
+
+void AutomatonBuilder::link(std::uint64_t from, std::uint64_t to) {
+    for_each_position(from, [&](int p) {
+        const std::uint64_t next = p + 1 < PositionAutomaton::kMaxPositions ? bit(p + 1) : 0;
+        if ((to & next) != 0) {
+            automaton_.steps_ |= bit(p);
+        }
+        if ((to & ~next) == 0) {
+            return;
+        }
+        if ((automaton_.jumps_ & bit(p)) == 0) {
+            automaton_.jumps_ |= bit(p);
+            automaton_.jump_[p] = 0;
+        }
+        automaton_.jump_[p] |= to & ~next;
+    });
+}
+
+std::uint64_t AutomatonBuilder::follow(int p) const {
+    const PositionAutomaton& a = automaton_;
+    std::uint64_t after = 0;
+    if ((a.steps_ & bit(p)) != 0) {
+        after |= bit(p + 1);
+    }
+    if ((a.jumps_ & bit(p)) != 0) {
+        after |= a.jump_[p];
+    }
+    return after;
+}
+
+void AutomatonBuilder::add_class(const ByteClass& bytes, std::uint64_t positions) {
+    for (int i = 0; i < class_count_; ++i) {
+        if (classes_[i].bytes == &bytes) {
+            classes_[i].positions |= positions;
+            return;
+        }
+    }
+    if (class_count_ < kMaxClasses) {
+        classes_[class_count_++] = ClassPositions{&bytes, positions};
+        return;
+    }
+    // Many classes: this one's bytes are entered now, the table cleared beforehand.
+    if (!table_cleared_) {
+        std::memset(automaton_.byte_positions_, 0, sizeof automaton_.byte_positions_);
+        table_cleared_ = true;
+    }
+    enter_class(bytes, positions);
+}
+
+void AutomatonBuilder::enter_class(const ByteClass& bytes, std::uint64_t positions) {
+    for (int w = 0; w < 4; ++w) {
+        for (std::uint64_t set = bytes.bits[w]; set != 0; set &= set - 1) {
+            automaton_.byte_positions_[w * 64 + __builtin_ctzll(set)] |= positions;
+        }
+    }
 }
 
 bool AutomatonBuilder::byte_test(const ByteClass& bytes, AutomatonFragment& out) {
-    const int p = take_position();
+    return repeat_byte(bytes, 1, 0, false, out);
+}
+
+bool AutomatonBuilder::repeat_byte(const ByteClass& bytes, int minimum, int optional,
+                                   bool unbounded, AutomatonFragment& out) {
+    const int count = minimum + optional;
+    const int p = take_positions(count);
     if (p < 0) {
         return false;
     }
-    int i = 0;
-    while (i < class_count_ && classes_[i].bytes != &bytes) {
-        ++i;
-    }
-    if (i == class_count_) {
-        if (class_count_ == kMaxClasses) {
-            return false;
-        }
-        classes_[class_count_++] = ClassPositions{&bytes, 0};
-    }
-    classes_[i].positions |= bit(p);
-    byte_tests_ |= bit(p);
     out = AutomatonFragment();
-    out.first = out.last = bit(p);
-    out.nullable = false;
+    if (count == 0) {
+        return true;
+    }
+    // One position per copy, each leading to the next: the optional copies nest, so that
+    // the last position taken may be any from the minimum on.
+    const std::uint64_t all = (count == 64 ? ~std::uint64_t{0} : (bit(count) - 1)) << p;
+    add_class(bytes, all);
+    byte_tests_ |= all;
+    automaton_.steps_ |= all & ~bit(p + count - 1);
+    if (unbounded) {
+        link(bit(p + count - 1), bit(p + count - 1));
+    }
+    out.first = bit(p);
+    out.last = minimum > 0 ? all & ~(bit(p + minimum - 1) - 1) : all;
+    out.nullable = minimum == 0;
     out.consumes = true;
     out.steps = 2;  // match, then match_next
     return true;
@@ -92,34 +164,31 @@ bool AutomatonBuilder::byte_test(const ByteClass& bytes, AutomatonFragment& out)
 
 bool AutomatonBuilder::literal(const unsigned char* bytes, int count, bool ignore_case,
                                AutomatonFragment& out) {
+    const int p = take_positions(count);
+    if (p < 0) {
+        return false;
+    }
     out = AutomatonFragment();
-    int previous = -1;
-    for (int i = 0; i < count; ++i) {
-        const int p = take_position();
-        if (p < 0) {
-            return false;
-        }
-        literals_[p] = LiteralPosition{bytes[i], ignore_case};
-        literal_positions_ |= bit(p);
-        byte_tests_ |= bit(p);
-        if (previous < 0) {
-            out.first = bit(p);
-        } else {
-            automaton_.follow_[previous] |= bit(p);
-        }
-        previous = p;
-    }
-    if (previous >= 0) {
-        out.last = bit(previous);
-        out.nullable = false;
-        out.consumes = true;
-    }
     out.steps = 2 + count / 32;  // match (which counts the compare), then match_next
+    if (count == 0) {
+        return true;
+    }
+    for (int i = 0; i < count; ++i) {
+        literals_[p + i] = LiteralPosition{bytes[i], ignore_case};
+    }
+    const std::uint64_t all = (count == 64 ? ~std::uint64_t{0} : (bit(count) - 1)) << p;
+    literal_positions_ |= all;
+    byte_tests_ |= all;
+    automaton_.steps_ |= all & ~bit(p + count - 1);
+    out.first = bit(p);
+    out.last = bit(p + count - 1);
+    out.nullable = false;
+    out.consumes = true;
     return true;
 }
 
 bool AutomatonBuilder::anchor(bool start, AutomatonFragment& out) {
-    const int p = take_position();
+    const int p = take_positions(1);
     if (p < 0) {
         return false;
     }
@@ -140,7 +209,7 @@ AutomatonFragment AutomatonBuilder::nothing() const {
 
 AutomatonFragment AutomatonBuilder::then(const AutomatonFragment& before,
                                          const AutomatonFragment& after) {
-    for_each_position(before.last, [&](int p) { automaton_.follow_[p] |= after.first; });
+    link(before.last, after.first);
     AutomatonFragment part;
     part.first = before.first | (before.nullable ? after.first : 0);
     part.last = after.last | (after.nullable ? before.last : 0);
@@ -181,11 +250,6 @@ void AutomatonBuilder::own_calls(AutomatonFragment& part) {
     part.height += 1;
 }
 
-void AutomatonBuilder::star(AutomatonFragment& part) {
-    for_each_position(part.last, [&](int p) { automaton_.follow_[p] |= part.first; });
-    part.nullable = true;
-}
-
 bool AutomatonBuilder::repeat(const PatternElement* element, int minimum, int extra, Repeat kind,
                               AutomatonFragment& out) {
     const bool unbounded = static_cast<long long>(minimum) + extra >= INT_MAX;
@@ -193,31 +257,51 @@ bool AutomatonBuilder::repeat(const PatternElement* element, int minimum, int ex
     if (minimum > PositionAutomaton::kMaxPositions || optional > PositionAutomaton::kMaxPositions) {
         return false;
     }
-    // The language: minimum copies of the element, then optional copies (one starred copy
-    // when there is no upper bound).
-    AutomatonFragment whole = sequence_start();
+    const ByteClass* one_byte = element->single_byte();
     AutomatonFragment body = nothing();
-    for (int i = 0; i < minimum + optional; ++i) {
-        if (!element->add_to_automaton(*this, body)) {
+    if (one_byte != nullptr) {
+        if (element->backwards() ||
+            !repeat_byte(*one_byte, minimum, optional, unbounded, out)) {
             return false;
         }
-        AutomatonFragment copy = body;
-        if (i >= minimum) {
-            if (unbounded) {
-                star(copy);
+        body.ways = 1;
+        body.steps = 2;
+    } else {
+        // The language: minimum copies of the element, then optional copies, each leading
+        // to the next (one copy that leads back to itself when there is no upper bound).
+        AutomatonFragment copies = sequence_start();
+        for (int i = 0; i < minimum; ++i) {
+            if (!element->add_to_automaton(*this, body)) {
+                return false;
             }
-            copy.nullable = true;
+            copies = then(copies, body);
         }
-        whole = then(whole, copy);
+        AutomatonFragment tail = sequence_start();
+        std::uint64_t previous_last = 0;
+        for (int i = 0; i < optional; ++i) {
+            if (!element->add_to_automaton(*this, body)) {
+                return false;
+            }
+            if (i == 0) {
+                tail.first = body.first;
+            } else {
+                link(previous_last, body.first);
+            }
+            if (unbounded) {
+                link(body.last, body.first);
+            }
+            tail.last |= body.last;
+            tail.consumes = tail.consumes || body.consumes;
+            previous_last = body.last;
+        }
+        out = then(copies, tail);
     }
-    out = whole;
     out.ends_at_end = false;
     out.height = body.height + 1;
 
     // What the engine could spend: a fixed repeat runs its copies as a sequence; the others
     // then add iterations, each a new start for all of the element's ways.
     const double n = PositionAutomaton::kMaxLength;
-    const bool one_byte = element->single_byte() != nullptr;
     const double min_ways = one_byte ? 1 : power(body.ways, minimum);
     const double min_steps = one_byte ? minimum : body.steps * geometric(body.ways, minimum);
     if (kind == Repeat::kFixed) {
@@ -266,7 +350,7 @@ bool AutomatonBuilder::finish(const PatternElement* top, const AutomatonFragment
     std::uint64_t passed = 0;
     for (std::uint64_t anchors; (anchors = start & start_anchors_ & ~passed) != 0;) {
         passed |= anchors;
-        for_each_position(anchors, [&](int p) { start |= a.follow_[p]; });
+        for_each_position(anchors, [&](int p) { start |= follow(p); });
     }
     a.start_ = start & byte_tests_;
     // After the last byte the end anchors hold and the start anchors fail.
@@ -274,21 +358,32 @@ bool AutomatonBuilder::finish(const PatternElement* top, const AutomatonFragment
     for (bool grew = true; grew;) {
         grew = false;
         for_each_position(end_anchors_ & ~ending, [&](int p) {
-            if ((a.follow_[p] & ending) != 0) {
+            if ((follow(p) & ending) != 0) {
                 ending |= bit(p);
                 grew = true;
             }
         });
     }
-    a.accept_ = 0;
-    for_each_position(byte_tests_, [&](int p) {
-        if ((whole.last & bit(p)) != 0 || (a.follow_[p] & ending) != 0) {
-            a.accept_ |= bit(p);
+    a.accept_ = whole.last & byte_tests_;
+    if (ending != 0) {
+        for_each_position(byte_tests_ & ~a.accept_, [&](int p) {
+            if ((follow(p) & ending) != 0) {
+                a.accept_ |= bit(p);
+            }
+        });
+    }
+    // Between two bytes every anchor fails.
+    a.steps_ &= byte_tests_ & (byte_tests_ >> 1);
+    a.jumps_ &= byte_tests_;
+    for_each_position(a.jumps_, [&](int p) {
+        a.jump_[p] &= byte_tests_;
+        if (a.jump_[p] == 0) {
+            a.jumps_ &= ~bit(p);
         }
-        // Between two bytes every anchor fails.
-        a.follow_[p] &= byte_tests_;
     });
-    std::memset(a.byte_positions_, 0, sizeof a.byte_positions_);
+    if (!table_cleared_) {
+        std::memset(a.byte_positions_, 0, sizeof a.byte_positions_);
+    }
     for_each_position(literal_positions_, [&](int p) {
         const unsigned char c = literals_[p].byte;
         a.byte_positions_[c] |= bit(p);
@@ -298,11 +393,7 @@ bool AutomatonBuilder::finish(const PatternElement* top, const AutomatonFragment
         }
     });
     for (int i = 0; i < class_count_; ++i) {
-        for (int w = 0; w < 4; ++w) {
-            for (std::uint64_t set = classes_[i].bytes->bits[w]; set != 0; set &= set - 1) {
-                a.byte_positions_[w * 64 + __builtin_ctzll(set)] |= classes_[i].positions;
-            }
-        }
+        enter_class(*classes_[i].bytes, classes_[i].positions);
     }
     a.step_bound_ = whole.steps;
     return true;

@@ -25,7 +25,8 @@ public:
     // Reads the tree of a rule compiled with flags; the automaton is usable when the rule
     // qualifies (see above).
     void build(const PatternElement* top, int flags);
-    void clear() { usable_ = false; }
+    // An automaton that decides nothing.
+    static const PositionAutomaton& none();
 
     // Whether accepts() gives the engine's verdict for a code of this many bytes (the empty
     // code is left to the engine).
@@ -37,9 +38,10 @@ public:
     bool accepts(const unsigned char* text, int length) const {
         std::uint64_t state = start_ & byte_positions_[text[0]];
         for (int i = 1; i < length && state != 0; ++i) {
-            std::uint64_t next = 0;
-            for (std::uint64_t left = state; left != 0; left &= left - 1) {
-                next |= follow_[__builtin_ctzll(left)];
+            // Most positions lead on to the next one, which one shift moves all at once.
+            std::uint64_t next = (state & steps_) << 1;
+            for (std::uint64_t left = state & jumps_; left != 0; left &= left - 1) {
+                next |= jump_[__builtin_ctzll(left)];
             }
             state = next & byte_positions_[text[i]];
         }
@@ -54,7 +56,11 @@ private:
     // Left unset until built: a compiled rule is made without a zero fill.
     std::uint64_t start_;                     // positions a first byte may take
     std::uint64_t accept_;                    // positions a last byte may take
-    std::uint64_t follow_[kMaxPositions];     // positions the next byte may take
+    // After a position the next byte may take the next position (when its bit is in steps_)
+    // and the positions of jump_ (when its bit is in jumps_).
+    std::uint64_t steps_;
+    std::uint64_t jumps_;
+    std::uint64_t jump_[kMaxPositions];
     std::uint64_t byte_positions_[256];       // positions whose test the byte passes
     double step_bound_;
     bool usable_ = false;
@@ -119,8 +125,15 @@ private:
     static constexpr int kMaxClasses = 8;
 
     bool anchor(bool start, AutomatonFragment& out);
-    int take_position();
-    void star(AutomatonFragment& part);
+    // count new positions in a row, -1 when there is no room.
+    int take_positions(int count);
+    // Every position of from may be followed by every position of to.
+    void link(std::uint64_t from, std::uint64_t to);
+    std::uint64_t follow(int p) const;
+    void add_class(const ByteClass& bytes, std::uint64_t positions);
+    void enter_class(const ByteClass& bytes, std::uint64_t positions);
+    bool repeat_byte(const ByteClass& bytes, int minimum, int optional, bool unbounded,
+                     AutomatonFragment& out);
 
     PositionAutomaton& automaton_;
     int positions_ = 0;
@@ -130,6 +143,7 @@ private:
     // Positions by class: a class's bytes are gone through once, however often it is used.
     ClassPositions classes_[kMaxClasses];
     int class_count_ = 0;
+    bool table_cleared_ = false;  // classes beyond kMaxClasses are entered at once
     // The bytes of literals, entered once the rule is known to qualify.
     LiteralPosition literals_[PositionAutomaton::kMaxPositions];
     std::uint64_t literal_positions_ = 0;

@@ -191,7 +191,7 @@ CompiledPattern::~CompiledPattern() {
 }
 
 void CompiledPattern::reset() {
-    automaton_.clear();
+    automaton_state_.store(kAutomatonUnbuilt, std::memory_order_relaxed);
     if (!arena_.in_use()) {
         // Nothing was made since the last reset (a pattern object's compile after the spare
         // was emptied): only the numbers are set back.
@@ -229,7 +229,6 @@ void CompiledPattern::compile(const char* text, int length, int flags) {
     try {
         PatternParser parser(*this, PatternText(text, length), flags);
         parser.run();
-        automaton_.build(top_, flags_);
         return;
     } catch (const CompileAbort& abort) {
         status = abort.status;
@@ -257,28 +256,64 @@ const unsigned char* bytes_of(const char* text) {
 
 } // namespace
 
+const PositionAutomaton& CompiledPattern::automaton_for_match() const {
+    int state = automaton_state_.load(std::memory_order_acquire);
+    if (state == kAutomatonUnbuilt) {
+        automaton_state_.compare_exchange_strong(state, kAutomatonWanted,
+                                                 std::memory_order_relaxed);
+        return PositionAutomaton::none();
+    }
+    return automaton();
+}
+
+const PositionAutomaton& CompiledPattern::automaton() const {
+    int state = automaton_state_.load(std::memory_order_acquire);
+    if (state == kAutomatonUnbuilt || state == kAutomatonWanted) {
+        if (!automaton_state_.compare_exchange_strong(state, kAutomatonBuilding,
+                                                      std::memory_order_acquire)) {
+            return state == kAutomatonBuilt ? automaton_ : PositionAutomaton::none();
+        }
+        automaton_.build(top_, flags_);
+        automaton_state_.store(kAutomatonBuilt, std::memory_order_release);
+        return automaton_;
+    }
+    // While another thread builds it, this match runs the engine.
+    return state == kAutomatonBuilt ? automaton_ : PositionAutomaton::none();
+}
+
+CompiledPattern::Verdict CompiledPattern::verdict_without_engine(const char* text,
+                                                                size_t length) const {
+    if (top_ == nullptr || length == 0 || length > PositionAutomaton::kMaxLength) {
+        return Verdict::kNone;
+    }
+    if (fails_at_once(*this, text, length)) {
+        return Verdict::kNoMatch;
+    }
+    // The engine would say the same and could not have been stopped.
+    const PositionAutomaton& automaton = automaton_for_match();
+    if (!automaton.decides(length)) {
+        return Verdict::kNone;
+    }
+    return automaton.accepts(bytes_of(text), static_cast<int>(length)) ? Verdict::kMatch
+                                                                       : Verdict::kNoMatch;
+}
+
 MatchResult CompiledPattern::match_exact(const char* text, int* status) const {
     const size_t length = decided_length(text);
-    if (automaton_.decides(length)) {
-        // The engine would say the same and could not have been stopped; only the groups of
-        // a match need the engine itself.
-        if (!automaton_.accepts(bytes_of(text), static_cast<int>(length))) {
-            if (status != nullptr) {
-                *status = kPatternOk;
-            }
-            return MatchResult();
+    const Verdict verdict = verdict_without_engine(text, length);
+    // Only the groups of a match need the engine itself.
+    if (verdict == Verdict::kNoMatch || (verdict == Verdict::kMatch && highest_group_ == 0)) {
+        if (status != nullptr) {
+            *status = kPatternOk;
         }
-        if (highest_group_ == 0) {
-            if (status != nullptr) {
-                *status = kPatternOk;
-            }
-            MatchResult whole;
-            whole.push_back(1);
-            whole.push_back(0);
-            whole.push_back(0);
-            whole.push_back(static_cast<int>(length));
-            return whole;
+        MatchResult result;
+        if (verdict == Verdict::kMatch) {
+            result.push_back(1);  // one group, group 0 the whole text
+            result.push_back(0);
+            result.push_back(0);
+            result.push_back(static_cast<int>(length));
         }
+        return result;
     }
     MatchRun run;
     MatchResult result = match_whole_text(*this, text, kPatternStepBudget, &run);
@@ -289,12 +324,12 @@ MatchResult CompiledPattern::match_exact(const char* text, int* status) const {
 }
 
 bool CompiledPattern::matches(const char* text, int* status) const {
-    const size_t length = decided_length(text);
-    if (automaton_.decides(length)) {
+    const Verdict verdict = verdict_without_engine(text, decided_length(text));
+    if (verdict != Verdict::kNone) {
         if (status != nullptr) {
             *status = kPatternOk;
         }
-        return automaton_.accepts(bytes_of(text), static_cast<int>(length));
+        return verdict == Verdict::kMatch;
     }
     MatchRun run;
     const MatchResult result = match_whole_text(*this, text, kPatternStepBudget, &run);
