@@ -77,44 +77,18 @@ CASHNOW::Answer CASHNOW::query_order() {
 }
 
 void CASHNOW::poll() {
-    if (busy_) {
-        return;
-    }
-    busy_ = true;
-    switch (query_order()) {
-    case Answer::kRequestFailed:
-        show_request_failed();
-        finish();
-        break;
-    case Answer::kRefused:
-        show_failure_box(CString(g_queryResp.result_code), CString(g_queryResp.result_desc),
-                         GetWindow());
-        finish();
-        break;
-    case Answer::kStillPaying:
-        busy_ = false;
-        break;
-    case Answer::kPaid:
-        CDlgPayDone(GetWindow()).DoModal();
-        finish();
-        break;
-    case Answer::kFailed:
-        // busy stays set: later polls and the confirm key do nothing, only cancel ends it
-        show_failure_box(CString(g_queryResp.ord_stat), CString(g_payResp.pay_result_desc),
-                         GetWindow());
-        break;
-    case Answer::kUnknownState:
-        show_unknown_state();
-        finish();
-        break;
-    }
+    query_and_answer(Trigger::kTimer);
 }
 
 void CASHNOW::on_confirm_key() {
+    query_and_answer(Trigger::kConfirmKey);
+}
+
+void CASHNOW::query_and_answer(Trigger trigger) {
     if (busy_) {
         return;
     }
-    // busy for the query and its boxes, as a poll is: the timer goes on firing inside them
+    // busy for the query and its boxes: the timer goes on firing inside them
     busy_ = true;
     switch (query_order()) {
     case Answer::kRequestFailed:
@@ -127,7 +101,9 @@ void CASHNOW::on_confirm_key() {
         finish();
         break;
     case Answer::kStillPaying:
-        show_retry_state();
+        if (trigger == Trigger::kConfirmKey) {
+            show_retry_state();
+        }
         busy_ = false;
         break;
     case Answer::kPaid:
@@ -135,10 +111,13 @@ void CASHNOW::on_confirm_key() {
         finish();
         break;
     case Answer::kFailed:
-        // the dialog stays open and goes on polling
-        show_failure_box(CString(g_queryResp.ord_stat), CString(g_queryResp.result_desc),
+        show_failure_box(CString(g_queryResp.ord_stat),
+                         CString(trigger == Trigger::kTimer ? g_payResp.pay_result_desc
+                                                            : g_queryResp.result_desc),
                          GetWindow());
-        busy_ = false;
+        // after a poll busy stays set: later polls and the confirm key do nothing, only
+        // cancel ends it; after the confirm key the dialog stays open and goes on polling
+        busy_ = trigger == Trigger::kTimer;
         break;
     case Answer::kUnknownState:
         show_unknown_state();

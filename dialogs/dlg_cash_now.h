@@ -47,9 +47,13 @@ private:
         kUnknownState,  // any other ord_stat
     };
 
+    // What started a query: the answers differ only on "still paying" and on "failed".
+    enum class Trigger { kTimer, kConfirmKey };
+
     Answer query_order();
     void poll();
     void on_confirm_key();
+    void query_and_answer(Trigger trigger);
     void show_retry_state();
     void show_request_failed();
     void show_unknown_state();

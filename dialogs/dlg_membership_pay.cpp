@@ -14,11 +14,11 @@ const char kYaHei[] = "\xce\xa2\xc8\xed\xd1\xc5\xba\xda"; // 微软雅黑
 constexpr COLORREF kTitleColour = 0x322D2D;
 constexpr COLORREF kSelectedColour = 0x44A4C7;
 constexpr COLORREF kTextColour = 0x686868;
-constexpr COLORREF kCountdownColour = 0x44A4D7;
 
 } // namespace
 
-CDlgMembershipPay::CDlgMembershipPay(wxWindow* parent) : CDialog(kTemplateId, parent) {
+CDlgMembershipPay::CDlgMembershipPay(wxWindow* parent) : CDialog(kTemplateId, parent),
+      countdown_(*this, get_code_key_, kCountdownTimer, kGetCodeId, kCountdownId) {
     bind_control(IDOK, ok_key_);
     bind_control(IDCANCEL, cancel_key_);
     bind_control(kGetCodeId, get_code_key_);
@@ -32,12 +32,10 @@ bool CDlgMembershipPay::OnInitDialog() {
     apply_skin(*this, skin);
     title_font_ = platform::ui::point_font(240, kHeiTi);
     edit_font_ = platform::ui::point_font(160, kHeiTi);
-    countdown_font_ = platform::ui::point_font(200, kHeiTi);
     label_font_ = platform::ui::point_font(170, kYaHei);
     set_up_skin_key(ok_key_, 8213, 8214, skin);
     set_up_skin_key(cancel_key_, 8217, 8218, skin);
-    set_up_skin_key(get_code_key_, 8223, 8224, skin);
-    show_item(kCountdownId, false);
+    countdown_.dress(skin);
     check_radio(*this, kMobileModeId, kCodeModeId);
     on_mobile_mode_key();
     set_item_look(*this, kTitleId, title_font_, kTitleColour, kSkinWhite);
@@ -47,7 +45,6 @@ bool CDlgMembershipPay::OnInitDialog() {
     for (int id : {kMobileId, kSmsCodeId, kCodeId}) {
         set_item_look(*this, id, edit_font_, kTextColour, kSkinWhite);
     }
-    set_item_look(*this, kCountdownId, countdown_font_, kCountdownColour, kSkinWhite);
     colour_radios(*this, kMobileModeId, kCodeModeId, kSelectedColour, kTextColour);
     apply_skin_region(*this, skin);
     return false; // the mode put the focus in the mobile number
@@ -86,48 +83,30 @@ void CDlgMembershipPay::on_get_code_key() {
         return;
     }
     enable_item(kCodeModeId, false); // for the life of the dialog
-    show_item(kGetCodeId, false);
-    SetTimer(kCountdownTimer, kCountdownPeriodMs);
+    countdown_.start();
     g_memberReq.mer_id = g_payOrder.merId;
     g_memberReq.acc_no = GetDlgItemText(kMobileId).str();
     if (g_gatewayClient.trans_check_smscode_membership(g_memberReq, &g_smsCodeResp) == 0) {
         show_message_box(gbk_text("查询失败"), gbk_text("请求服务器错误，请联系管理员"),
                          GetWindow());
-        end_countdown();
+        countdown_.end();
         return;
     }
     if (g_smsCodeResp.result_code == "0000") {
         return; // the server sent the SMS code; the countdown runs
     }
-    end_countdown();
+    countdown_.end();
     show_failure_box(CString(g_smsCodeResp.result_code), CString(g_smsCodeResp.result_desc),
                      GetWindow());
 }
 
-void CDlgMembershipPay::end_countdown() {
-    show_item(kCountdownId, false);
-    show_item(kGetCodeId, true);
-    get_code_key_.set_icon(8225, 8226);
-    countdown_ = kCountdownStart;
-    KillTimer(kCountdownTimer);
-}
-
 void CDlgMembershipPay::OnTimer(int id) {
     (void)id; // only the countdown runs
-    if (countdown_ > 0) {
-        --countdown_;
-        show_item(kGetCodeId, false);
-        CString text;
-        text.Format("%ds", countdown_);
-        SetDlgItemText(kCountdownId, text);
-        show_item(kCountdownId, true);
-        return;
-    }
-    end_countdown();
+    countdown_.tick();
 }
 
 void CDlgMembershipPay::OnDestroy() {
-    KillTimer(kCountdownTimer);
+    countdown_.stop();
 }
 
 void CDlgMembershipPay::OnOK() {
@@ -145,7 +124,7 @@ void CDlgMembershipPay::OnOK() {
             refuse("请输入正确的验证码");
             return;
         }
-        KillTimer(kCountdownTimer);
+        countdown_.stop();
         g_softposInterface.set_acc_id(GetDlgItemText(kMobileId));
         g_softposInterface.set_pay_password(code);
     } else {

@@ -8,6 +8,7 @@
 #include <wx/font.h>
 
 #include "dialogs/skin_button.h"
+#include "dialogs/sms_countdown.h"
 #include "platform/ui/ui.h"
 
 class CDlgMembershipPay : public CDialog {
@@ -23,12 +24,10 @@ public:
     static constexpr int kGetCodeId = 9210;
     static constexpr int kSmsCodeId = 9211;
     static constexpr int kCountdownTimer = 1003;
-    static constexpr unsigned kCountdownPeriodMs = 1000;
-    static constexpr int kCountdownStart = 60;
 
     explicit CDlgMembershipPay(wxWindow* parent);
 
-    int countdown() const { return countdown_; }
+    int countdown() const { return countdown_.value(); }
 
 protected:
     bool OnInitDialog() override;
@@ -40,7 +39,6 @@ private:
     void on_mobile_mode_key();
     void on_code_mode_key();
     void on_get_code_key();
-    void end_countdown();
     bool mobile_is_valid() const;
     void refuse(const char* text);
 
@@ -49,7 +47,6 @@ private:
     CSkinButton get_code_key_;
     wxFont title_font_;
     wxFont edit_font_;
-    wxFont countdown_font_;
     wxFont label_font_;
-    int countdown_ = kCountdownStart;
+    SmsCountdown countdown_;
 };

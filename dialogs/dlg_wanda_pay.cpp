@@ -14,13 +14,13 @@ const char kYaHei[] = "\xce\xa2\xc8\xed\xd1\xc5\xba\xda"; // 微软雅黑
 constexpr COLORREF kTitleColour = 0x322D2D;
 constexpr COLORREF kSelectedColour = 0x44A4C7;
 constexpr COLORREF kTextColour = 0x686868;
-constexpr COLORREF kCountdownColour = 0x44A4D7;
 // While shangbao_no holds this, no certificate check has answered yet.
 constexpr const char* kNoCodeYet = "0";
 
 } // namespace
 
-CDlgWandaPay::CDlgWandaPay(wxWindow* parent) : CDialog(kTemplateId, parent) {
+CDlgWandaPay::CDlgWandaPay(wxWindow* parent) : CDialog(kTemplateId, parent),
+      countdown_(*this, get_code_key_, kCountdownTimer, kGetCodeId, kCountdownId) {
     bind_control(IDOK, ok_key_);
     bind_control(IDCANCEL, cancel_key_);
     bind_control(kGetCodeId, get_code_key_);
@@ -33,14 +33,12 @@ bool CDlgWandaPay::OnInitDialog() {
     g_certCheckResp.shangbao_no = kNoCodeYet;
     const DialogSkin& skin = skin_for(kTemplateId);
     apply_skin(*this, skin);
-    countdown_ = kCountdownStart;
     title_font_ = platform::ui::point_font(240, kHeiTi);
     edit_font_ = platform::ui::point_font(160, kHeiTi);
-    countdown_font_ = platform::ui::point_font(200, kHeiTi);
     label_font_ = platform::ui::point_font(170, kYaHei);
     set_up_skin_key(ok_key_, 8213, 8214, skin);
     set_up_skin_key(cancel_key_, 8217, 8218, skin);
-    set_up_skin_key(get_code_key_, 8223, 8224, skin);
+    countdown_.dress(skin);
     check_radio(*this, kIdModeId, kCardModeId);
     on_id_mode_key();
     set_item_look(*this, kTitleId, title_font_, kTitleColour, kSkinWhite);
@@ -53,9 +51,7 @@ bool CDlgWandaPay::OnInitDialog() {
     for (int id : {kSmsLabelId, kPasswordLabelId}) {
         set_item_look(*this, id, label_font_, kTextColour, kSkinWhite);
     }
-    set_item_look(*this, kCountdownId, countdown_font_, kCountdownColour, kSkinWhite);
     colour_radios(*this, kIdModeId, kCardModeId, kSelectedColour, kTextColour);
-    show_item(kCountdownId, false);
     apply_skin_region(*this, skin);
     return false; // the mode put the focus in the ID number
 }
@@ -95,28 +91,18 @@ void CDlgWandaPay::on_get_code_key() {
         return;
     }
     enable_item(kCardModeId, false); // for the life of the dialog
-    show_item(kGetCodeId, false);
-    SetTimer(kCountdownTimer, kCountdownPeriodMs);
+    countdown_.start();
     if (!check_certificate(id_number)) {
-        end_countdown();
+        countdown_.end();
         g_certCheckResp.shangbao_no = kNoCodeYet; // nothing was requested
         return;
     }
     if (g_certCheckResp.result_code == "0000") {
         return; // the server sent the SMS code; the countdown runs
     }
-    end_countdown();
+    countdown_.end();
     show_failure_box(CString(g_certCheckResp.result_code), CString(g_certCheckResp.result_desc),
                      GetWindow());
-}
-
-// The key back with its second icons, the countdown at rest.
-void CDlgWandaPay::end_countdown() {
-    show_item(kGetCodeId, true);
-    show_item(kCountdownId, false);
-    get_code_key_.set_icon(8225, 8226);
-    countdown_ = kCountdownStart;
-    KillTimer(kCountdownTimer);
 }
 
 // False (after its box) when no reply came.
@@ -135,20 +121,11 @@ bool CDlgWandaPay::check_certificate(const CString& number) {
 
 void CDlgWandaPay::OnTimer(int id) {
     (void)id; // only the countdown runs
-    if (countdown_ > 0) {
-        --countdown_;
-        show_item(kGetCodeId, false);
-        CString text;
-        text.Format("%ds", countdown_);
-        SetDlgItemText(kCountdownId, text);
-        show_item(kCountdownId, true);
-        return;
-    }
-    end_countdown();
+    countdown_.tick();
 }
 
 void CDlgWandaPay::OnDestroy() {
-    KillTimer(kCountdownTimer);
+    countdown_.stop();
 }
 
 void CDlgWandaPay::OnOK() {
@@ -178,7 +155,7 @@ void CDlgWandaPay::pay_by_id() {
                          CString(g_certCheckResp.result_desc), GetWindow());
         return;
     }
-    KillTimer(kCountdownTimer);
+    countdown_.stop();
     g_softposInterface.set_acc_id(CString(g_certCheckResp.shangbao_no));
     g_softposInterface.set_pay_password(code);
     pay_current_order(GetWindow());

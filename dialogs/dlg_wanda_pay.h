@@ -13,6 +13,7 @@
 #include <wx/font.h>
 
 #include "dialogs/skin_button.h"
+#include "dialogs/sms_countdown.h"
 #include "platform/ui/ui.h"
 
 constexpr int kWandaAttempted = 5;
@@ -32,12 +33,10 @@ public:
     static constexpr int kPasswordId = 9189;
     static constexpr int kCountdownId = 9190;
     static constexpr int kCountdownTimer = 1002;
-    static constexpr unsigned kCountdownPeriodMs = 1000;
-    static constexpr int kCountdownStart = 60;
 
     explicit CDlgWandaPay(wxWindow* parent);
 
-    int countdown() const { return countdown_; }
+    int countdown() const { return countdown_.value(); }
     const CSkinButton& get_code_key() const { return get_code_key_; }
 
 protected:
@@ -50,7 +49,6 @@ private:
     void on_id_mode_key();
     void on_card_mode_key();
     void on_get_code_key();
-    void end_countdown();
     bool check_certificate(const CString& number);
     void pay_by_id();
     void pay_by_card();
@@ -61,7 +59,6 @@ private:
     CSkinButton get_code_key_;
     wxFont title_font_;
     wxFont edit_font_;
-    wxFont countdown_font_;
     wxFont label_font_;
-    int countdown_ = kCountdownStart;
+    SmsCountdown countdown_;
 };

@@ -10,39 +10,18 @@
 #include "tests/service/host_recorder.h"
 
 using cashier_test::CashierTest;
+using cashier_test::expect_countdown_runs_out;
+using cashier_test::expect_message;
 using cashier_test::gate;
+using cashier_test::run_channel;
+using cashier_test::screen_layout;
+using cashier_test::user_error;
 using ui_rig::Dialog;
 using ui_rig::gbk;
 using ui_rig::Script;
 
 namespace {
 
-const ChannelLayout& screen_layout() {
-    return platform::ui::is_large_screen() ? kLargeChannelLayout : kSmallChannelLayout;
-}
-
-int run_channel() {
-    if (platform::ui::is_large_screen()) {
-        CDlgChannel dialog;
-        return dialog.DoModal();
-    }
-    CDlgChannelSmall dialog;
-    return dialog.DoModal();
-}
-
-void expect_message(Dialog& box, const char* title, const char* text) {
-    ASSERT_EQ(box.id(), CDlgGeneralFailure::kTemplateId);
-    EXPECT_EQ(box.text(CDlgGeneralFailure::kTitleId), gbk(title));
-    EXPECT_EQ(box.text(CDlgGeneralFailure::kTextId), gbk(text));
-}
-
-// One "用户错误" box with text, closed.
-void user_error(Script& script, const char* text) {
-    script.on(CDlgGeneralFailure::kTemplateId, [text](Dialog& box) {
-        expect_message(box, "用户错误", text);
-        box.click(IDOK);
-    });
-}
 
 class CardPayTest : public CashierTest {};
 
@@ -139,21 +118,8 @@ TEST_F(WandaTest, IdModeCountsDownThenPaysWithTheRepliesNumber) {
         d.set_text(CDlgWandaPay::kIdNumberId, CString("110101199001011234")); // 18
         d.click(CDlgWandaPay::kGetCodeId);
         EXPECT_FALSE(d.enabled(CDlgWandaPay::kCardModeId));
-        EXPECT_FALSE(d.visible(CDlgWandaPay::kGetCodeId));
-        EXPECT_TRUE(d.timer_running(CDlgWandaPay::kCountdownTimer));
-        d.tick(CDlgWandaPay::kCountdownTimer);
-        EXPECT_EQ(d.text(CDlgWandaPay::kCountdownId), "59s");
-        EXPECT_TRUE(d.visible(CDlgWandaPay::kCountdownId));
-        d.screenshot("wanda countdown");
-        for (int tick = 2; tick <= 60; ++tick) {
-            d.tick(CDlgWandaPay::kCountdownTimer);
-        }
-        EXPECT_EQ(d.text(CDlgWandaPay::kCountdownId), "0s");
-        EXPECT_FALSE(d.visible(CDlgWandaPay::kGetCodeId));
-        d.tick(CDlgWandaPay::kCountdownTimer); // the 61st
-        EXPECT_TRUE(d.visible(CDlgWandaPay::kGetCodeId));
-        EXPECT_FALSE(d.visible(CDlgWandaPay::kCountdownId));
-        EXPECT_FALSE(d.timer_running(CDlgWandaPay::kCountdownTimer));
+        expect_countdown_runs_out(d, CDlgWandaPay::kCountdownTimer, CDlgWandaPay::kCountdownId,
+                                  CDlgWandaPay::kGetCodeId, "wanda countdown");
         EXPECT_EQ(wanda.countdown(), 60);
         EXPECT_FALSE(d.enabled(CDlgWandaPay::kCardModeId)); // locked for good
         d.click(IDOK);

@@ -182,4 +182,53 @@ void CashierTest::break_transport() {
     g_gatewayClient.config.server_url = "http://127.0.0.1:1";
 }
 
+const ChannelLayout& screen_layout() {
+    return platform::ui::is_large_screen() ? kLargeChannelLayout : kSmallChannelLayout;
+}
+
+int run_channel() {
+    if (platform::ui::is_large_screen()) {
+        CDlgChannel dialog;
+        return dialog.DoModal();
+    }
+    CDlgChannelSmall dialog;
+    return dialog.DoModal();
+}
+
+void expect_message(ui_rig::Dialog& box, const char* title, const char* text) {
+    ASSERT_EQ(box.id(), CDlgGeneralFailure::kTemplateId);
+    EXPECT_EQ(box.text(CDlgGeneralFailure::kTitleId), ui_rig::gbk(title));
+    EXPECT_EQ(box.text(CDlgGeneralFailure::kTextId), ui_rig::gbk(text));
+}
+
+void box_says(ui_rig::Script& script, const char* title, const char* text) {
+    script.on(CDlgGeneralFailure::kTemplateId, [title, text](ui_rig::Dialog& box) {
+        expect_message(box, title, text);
+        box.click(IDOK);
+    });
+}
+
+void user_error(ui_rig::Script& script, const char* text) {
+    box_says(script, "用户错误", text);
+}
+
+void expect_countdown_runs_out(ui_rig::Dialog& d, int timer_id, int label_id, int get_code_id,
+                               const char* screenshot) {
+    EXPECT_FALSE(d.visible(get_code_id));
+    EXPECT_TRUE(d.timer_running(timer_id));
+    d.tick(timer_id);
+    EXPECT_EQ(d.text(label_id), "59s");
+    EXPECT_TRUE(d.visible(label_id));
+    d.screenshot(screenshot);
+    for (int tick = 2; tick <= 60; ++tick) {
+        d.tick(timer_id);
+    }
+    EXPECT_EQ(d.text(label_id), "0s");
+    EXPECT_FALSE(d.visible(get_code_id));
+    d.tick(timer_id); // the 61st
+    EXPECT_TRUE(d.visible(get_code_id));
+    EXPECT_FALSE(d.visible(label_id));
+    EXPECT_FALSE(d.timer_running(timer_id));
+}
+
 } // namespace cashier_test

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialogs.h"
 #include "gateway/gateway.h"
 #include "tests/fakes/gateway/fake_gateway.h"
 #include "tests/ui/rig/ui_rig.h"
@@ -36,6 +37,21 @@ std::vector<std::string> log_lines(const std::string& level);
 
 // Writes a JPEG of one colour (0xRRGGBB) as pic/<gate_id>.jpg in the program folder.
 void write_logo(const std::string& gate_id, int width, int height, unsigned rgb);
+
+// The main cashier dialog's layout on the screen the test runs on, and a modal run of it.
+const ChannelLayout& screen_layout();
+int run_channel();
+
+// The box is a "CDlgGeneralFailure" with this title and text.
+void expect_message(ui_rig::Dialog& box, const char* title, const char* text);
+// The next step: that box, closed with its key; user_error for the title "用户错误".
+void box_says(ui_rig::Script& script, const char* title, const char* text);
+void user_error(ui_rig::Script& script, const char* text);
+
+// An SMS countdown just started by the get-code key: "59s" on the first tick with the key
+// hidden, "0s" on the 60th, the key back, the label hidden and the timer stopped on the 61st.
+void expect_countdown_runs_out(ui_rig::Dialog& d, int timer_id, int label_id, int get_code_id,
+                               const char* screenshot);
 
 class CashierTest : public ui_rig::UiTest {
 protected:

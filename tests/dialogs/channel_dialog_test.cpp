@@ -17,26 +17,14 @@
 using cashier_test::answer_summary;
 using cashier_test::CashierTest;
 using cashier_test::gate;
+using cashier_test::run_channel;
+using cashier_test::screen_layout;
 using cashier_test::log_lines;
 using ui_rig::Dialog;
 using ui_rig::gbk;
 using ui_rig::Script;
 
 namespace {
-
-// The layout the run step picks for this screen.
-const ChannelLayout& screen_layout() {
-    return platform::ui::is_large_screen() ? kLargeChannelLayout : kSmallChannelLayout;
-}
-
-int run_channel() {
-    if (platform::ui::is_large_screen()) {
-        CDlgChannel dialog;
-        return dialog.DoModal();
-    }
-    CDlgChannelSmall dialog;
-    return dialog.DoModal();
-}
 
 ChannelDialog& channel(Dialog& d) {
     return dynamic_cast<ChannelDialog&>(d.get());

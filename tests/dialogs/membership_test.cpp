@@ -8,8 +8,12 @@
 #include "tests/dialogs/cashier_support.h"
 #include "tests/service/host_recorder.h"
 
+using cashier_test::box_says;
 using cashier_test::CashierTest;
+using cashier_test::expect_countdown_runs_out;
 using cashier_test::gate;
+using cashier_test::run_channel;
+using cashier_test::screen_layout;
 using ui_rig::Dialog;
 using ui_rig::gbk;
 using ui_rig::Script;
@@ -19,22 +23,6 @@ namespace {
 using Pay = CDlgMembershipPay;
 using Query = CDlgMembershipQuery;
 
-int run_channel() {
-    if (platform::ui::is_large_screen()) {
-        CDlgChannel dialog;
-        return dialog.DoModal();
-    }
-    CDlgChannelSmall dialog;
-    return dialog.DoModal();
-}
-
-void box_says(Script& script, const char* title, const char* text) {
-    script.on(CDlgGeneralFailure::kTemplateId, [title, text](Dialog& box) {
-        EXPECT_EQ(box.text(CDlgGeneralFailure::kTitleId), gbk(title));
-        EXPECT_EQ(box.text(CDlgGeneralFailure::kTextId), gbk(text));
-        box.click(IDOK);
-    });
-}
 
 class MembershipTest : public CashierTest {
 protected:
@@ -46,8 +34,7 @@ protected:
 
 // "0055" from its key: the dialog opens and the owner ends with 1 whatever the cashier did.
 TEST_F(MembershipTest, TheMemberKeyOpensThePaymentAndEndsTheOwner) {
-    const ChannelLayout& l =
-        platform::ui::is_large_screen() ? kLargeChannelLayout : kSmallChannelLayout;
+    const ChannelLayout& l = screen_layout();
     g_gateList = {gate("0055", "03")};
     Script script;
     script.on(l.template_id, [&l](Dialog& d) { d.click(l.first_key_id); });
@@ -77,17 +64,8 @@ TEST_F(MembershipTest, MobileModeAsksForACodeAndPays) {
         d.set_text(Pay::kMobileId, CString("1abcdefghij"));
         d.click(Pay::kGetCodeId);
         EXPECT_FALSE(d.enabled(Pay::kCodeModeId));
-        EXPECT_FALSE(d.visible(Pay::kGetCodeId));
-        d.tick(Pay::kCountdownTimer);
-        EXPECT_EQ(d.text(Pay::kCountdownId), "59s");
-        d.screenshot("member payment countdown");
-        for (int tick = 2; tick <= 60; ++tick) {
-            d.tick(Pay::kCountdownTimer);
-        }
-        EXPECT_EQ(d.text(Pay::kCountdownId), "0s");
-        d.tick(Pay::kCountdownTimer); // the 61st
-        EXPECT_TRUE(d.visible(Pay::kGetCodeId));
-        EXPECT_FALSE(d.timer_running(Pay::kCountdownTimer));
+        expect_countdown_runs_out(d, Pay::kCountdownTimer, Pay::kCountdownId, Pay::kGetCodeId,
+                                  "member payment countdown");
         EXPECT_EQ(pay.countdown(), 60);
         d.set_text(Pay::kMobileId, CString("13800000001"));
         d.click(IDOK);

@@ -14,25 +14,15 @@
 
 using cashier_test::answer_summary;
 using cashier_test::CashierTest;
+using cashier_test::expect_message;
 using cashier_test::gate;
+using cashier_test::run_channel;
+using cashier_test::screen_layout;
 using ui_rig::Dialog;
 using ui_rig::gbk;
 using ui_rig::Script;
 
 namespace {
-
-const ChannelLayout& screen_layout() {
-    return platform::ui::is_large_screen() ? kLargeChannelLayout : kSmallChannelLayout;
-}
-
-int run_channel() {
-    if (platform::ui::is_large_screen()) {
-        CDlgChannel dialog;
-        return dialog.DoModal();
-    }
-    CDlgChannelSmall dialog;
-    return dialog.DoModal();
-}
 
 // The main dialog with one gateway key (for gate_id) and the cash key; the first step
 // clicks the gateway key (or the cash key for an empty gate id).
@@ -46,12 +36,6 @@ void click_key_on_open(Script& script, const std::string& gate_id) {
 
 void use_key_gateway(const std::string& gate_id, const std::string& rule = std::string()) {
     g_gateList = {gate(gate_id, "03", rule), gate("0025", "01")};
-}
-
-void expect_message(Dialog& box, const char* title, const char* text) {
-    ASSERT_EQ(box.id(), CDlgGeneralFailure::kTemplateId);
-    EXPECT_EQ(box.text(CDlgGeneralFailure::kTitleId), gbk(title));
-    EXPECT_EQ(box.text(CDlgGeneralFailure::kTextId), gbk(text));
 }
 
 void expect_failure(Dialog& box, const char* reason) {

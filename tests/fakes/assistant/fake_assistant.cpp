@@ -1,39 +1,21 @@
 #include "tests/fakes/assistant/fake_assistant.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
-#include <thread>
 
 #include <httplib.h>
 
 #include "tests/fakes/assistant/qr_picture.h"
 #include "tests/fakes/gateway/crypto_util.h"
 #include "tests/fakes/gateway/json_bytes.h"
-
-namespace fs = std::filesystem;
+#include "tests/fakes/listener/server_process.h"
 
 namespace fakeassist {
 namespace {
 
-[[noreturn]] void fail(const std::string& why) {
-    throw std::runtime_error("fake_assistant: " + why);
-}
+const char kWho[] = "fake_assistant";
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+[[noreturn]] void fail(const std::string& why) {
+    fakesvc::fail(kWho, why);
 }
 
 Json::Value& members_of(Json::Value& spec) {
@@ -85,27 +67,14 @@ std::string AssistRequest::member(const std::string& name) const {
     return found == members.end() ? std::string() : found->second;
 }
 
-FakeAssistant::FakeAssistant() : client_key_(fakegw::random_alnum(14)) {
-    char pattern[] = "/tmp/fake_assistant.XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        fail("no temporary folder");
-    }
-    work_dir_ = pattern;
-    try {
-        start();
-    } catch (...) {
-        stop();
-        std::error_code ignored;
-        fs::remove_all(work_dir_, ignored);
-        throw;
-    }
+// A failure on the way stops the server and removes the work folder with the members.
+FakeAssistant::FakeAssistant()
+    : work_(kWho, "/tmp", "fake_assistant."), work_dir_(work_.path()),
+      client_key_(fakegw::random_alnum(14)), server_(kWho) {
+    start();
 }
 
-FakeAssistant::~FakeAssistant() {
-    stop();
-    std::error_code ignored;
-    fs::remove_all(work_dir_, ignored);
-}
+FakeAssistant::~FakeAssistant() = default;
 
 void FakeAssistant::start() {
     std::string program = FAKE_ASSISTANT_PROGRAM;
@@ -113,66 +82,12 @@ void FakeAssistant::start() {
     std::string log_file = work_dir_ + "/server.err";
     std::vector<std::string> argv{program, "--client-key", client_key_, "--port-file",
                                   port_file, "--parent-pid", std::to_string(getpid())};
-    std::vector<char*> args;
-    for (std::string& arg : argv) {
-        args.push_back(&arg[0]);
-    }
-    args.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ < 0) {
-        fail(std::string("fork: ") + std::strerror(errno));
-    }
-    if (pid_ == 0) {
-        int null_fd = open("/dev/null", O_RDWR);
-        int err_fd = open(log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (null_fd >= 0) {
-            dup2(null_fd, 0);
-            dup2(null_fd, 1);
-        }
-        if (err_fd >= 0) {
-            dup2(err_fd, 2);
-        }
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::string ports;
-    while ((ports = read_text(port_file)).find("READY\n") == std::string::npos) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            fail("the server exited at start: " + read_text(log_file));
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            fail("the server did not report its port: " + read_text(log_file));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::istringstream lines(ports);
-    std::string word;
-    lines >> word >> port_;
-    if (word != "PORT" || port_ <= 0) {
-        fail("bad port file: " + ports);
+    server_.start(argv, port_file, log_file);
+    port_ = server_.port("");
+    if (port_ <= 0) {
+        fail("bad port file: " + server_.report());
     }
     url_ = "http://127.0.0.1:" + std::to_string(port_) + "/";
-}
-
-void FakeAssistant::stop() {
-    if (pid_ <= 0) {
-        return;
-    }
-    kill(pid_, SIGTERM);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    pid_ = -1;
 }
 
 std::string FakeAssistant::qr_url(const std::string& name) const {

@@ -15,6 +15,8 @@
 
 #include <json/json.h>
 
+#include "tests/fakes/listener/server_process.h"
+
 namespace fakeassist {
 
 // One scripted answer. With nothing set: the operation's default answer.
@@ -69,7 +71,7 @@ public:
     // The address of a QR picture the server serves: names beginning "missing" give 404,
     // "broken" bytes that are no picture, "large" a picture followed by 3 MiB of zeros.
     std::string qr_url(const std::string& name) const;
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return server_.pid(); }
 
     // Answers for an operation in turn, one per request that passes the checks; then the
     // operation's default (set_default) or the built-in one.
@@ -97,13 +99,13 @@ private:
     std::vector<AssistRequest> records_of(const std::string& kind,
                                           const std::string& operation) const;
     void start();
-    void stop();
 
+    fakesvc::TempDir work_;
     std::string work_dir_;
     std::string client_key_;
     std::string url_;
     int port_ = 0;
-    pid_t pid_ = -1;
+    fakesvc::ServerProcess server_;
 };
 
 }  // namespace fakeassist

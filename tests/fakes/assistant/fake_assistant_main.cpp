@@ -9,9 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -20,21 +18,11 @@
 
 #include "tests/fakes/assistant/assistant_double.h"
 #include "tests/fakes/gateway/capturing_server.h"
+#include "tests/fakes/listener/listener_set.h"
 
 namespace {
 
 const char kHost[] = "127.0.0.1";
-
-bool write_port_file(const std::string& path, const std::string& text) {
-    std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out || !(out << text) || !out.flush()) {
-            return false;
-        }
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
 
 }  // namespace
 
@@ -60,20 +48,16 @@ int main(int argc, char** argv) {
                      "[--parent-pid PID]\n";
         return 2;
     }
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGTERM);
-    sigaddset(&stop_signals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    const sigset_t stop_signals = fakesvc::block_stop_signals();
 
     fakeassist::AssistantDouble service(client_key);
     fakegw::CapturingServer server;
-    int port = server.bind_to_any_port(kHost);
-    if (port <= 0) {
-        std::cerr << "fake_assistant: cannot bind\n";
+    fakesvc::ListenerSet listeners("fake_assistant");
+    listeners.add("http", server);
+    if (!listeners.bind(kHost)) {
         return 1;
     }
+    const int port = listeners.port(0);
     std::string base = std::string("http://") + kHost + ":" + std::to_string(port);
     auto handler = [&service, base](const httplib::Request& req, httplib::Response& res) {
         fakeassist::HttpCall call;
@@ -95,24 +79,11 @@ int main(int argc, char** argv) {
     server.Get(".*", handler);
     server.Post(".*", handler);
     server.set_payload_max_length(1u << 20);
-    std::thread thread([&server] { server.listen_after_bind(); });
-    for (int i = 0; i < 500 && !server.is_running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (listeners.announce(port_file, false)) {
+        listeners.wait_for_stop(stop_signals, parent, [&service] {
+            return service.stop_requested();
+        });
     }
-    std::string ports = "PORT " + std::to_string(port) + "\nREADY\n";
-    std::cout << ports << std::flush;
-    bool stop = !port_file.empty() && !write_port_file(port_file, ports);
-    timespec tick{0, 200 * 1000 * 1000};
-    while (!stop && !service.stop_requested()) {
-        int signal_number = sigtimedwait(&stop_signals, nullptr, &tick);
-        if (signal_number == SIGTERM || signal_number == SIGINT) {
-            break;
-        }
-        if (parent > 0 && getppid() != parent) {
-            break;
-        }
-    }
-    server.stop();
-    thread.join();
+    listeners.stop();
     return 0;
 }

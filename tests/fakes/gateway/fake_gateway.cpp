@@ -1,10 +1,8 @@
 #include "tests/fakes/gateway/fake_gateway.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,86 +14,37 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include <httplib.h>
 
 #include "tests/fakes/gateway/crypto_util.h"
 #include "tests/fakes/gateway/jpeg_logo.h"
 #include "tests/fakes/gateway/json_bytes.h"
+#include "tests/fakes/listener/server_process.h"
 
 namespace fakegw {
 namespace {
 
 namespace fs = std::filesystem;
+using fakesvc::read_file;
+using fakesvc::run_program;
+using fakesvc::temp_root;
 
 const char kLocalHost[] = "127.0.0.1";
 const char kPassPhrase[] = "secret";
 
-[[noreturn]] void fail(const std::string& message) {
-    throw std::runtime_error("FakeGateway: " + message);
-}
+const char kWho[] = "FakeGateway";
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+[[noreturn]] void fail(const std::string& message) {
+    fakesvc::fail(kWho, message);
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out.flush()) {
-        fail("cannot write " + path);
-    }
-}
-
-// Runs a program with standard input, output and error on the files given (empty: /dev/null)
-// and gives its exit status, or -1 when it could not run.
-int run_program(const std::vector<std::string>& argv, const std::string& in_file,
-                const std::string& out_file, const std::string& err_file) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    const char* in_path = in_file.empty() ? "/dev/null" : in_file.c_str();
-    const char* out_path = out_file.empty() ? "/dev/null" : out_file.c_str();
-    const char* err_path = err_file.empty() ? "/dev/null" : err_file.c_str();
-    pid_t child = fork();
-    if (child < 0) {
-        return -1;
-    }
-    if (child == 0) {
-        int in = open(in_path, O_RDONLY);
-        int out = open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(err_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0) {
-            _exit(126);
-        }
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    fakesvc::write_file(kWho, path, bytes);
 }
 
 void run_openssl(const std::vector<std::string>& args, const std::string& dir) {
-    std::vector<std::string> argv{"openssl"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::string err = dir + "/openssl.err";
-    if (run_program(argv, "", "", err) != 0) {
-        fail("openssl " + args[0] + " failed: " + read_file(err));
-    }
+    fakesvc::run_openssl(kWho, args, dir);
 }
 
 void generate_keys(const std::string& dir) {
@@ -178,11 +127,6 @@ std::string make_temp_dir(const std::string& parent, const std::string& prefix) 
         fail("cannot make a folder under " + parent + ": " + std::strerror(errno));
     }
     return buffer.data();
-}
-
-std::string temp_root() {
-    const char* dir = std::getenv("TMPDIR");
-    return dir != nullptr && *dir != '\0' ? dir : "/tmp";
 }
 
 void split_url(const std::string& base_url, std::string* scheme, std::string* host, int* port) {
@@ -464,24 +408,14 @@ std::string RecordedRequest::header(const std::string& name) const {
 
 // ---- FakeGateway: life ----------------------------------------------------------------------
 
-FakeGateway::FakeGateway(FakeGatewayOptions options) {
-    work_dir_ = make_temp_dir(temp_root(), "fake_gateway-");
-    try {
-        make_keys(options.fresh_keys);
-        start_server();
-    } catch (...) {
-        stop_server();
-        std::error_code ignored;
-        fs::remove_all(work_dir_, ignored);
-        throw;
-    }
+// A failure on the way stops the server and removes the work folder with the members.
+FakeGateway::FakeGateway(FakeGatewayOptions options)
+    : work_(kWho, temp_root(), "fake_gateway-"), work_dir_(work_.path()), server_(kWho) {
+    make_keys(options.fresh_keys);
+    start_server();
 }
 
-FakeGateway::~FakeGateway() {
-    stop_server();
-    std::error_code ignored;
-    fs::remove_all(work_dir_, ignored);
-}
+FakeGateway::~FakeGateway() = default;
 
 void FakeGateway::make_keys(bool fresh) {
     if (fresh) {
@@ -533,56 +467,8 @@ void FakeGateway::start_server() {
                                   key_path("tls_key.pem"),
                                   "--port-file", port_file,
                                   "--parent-pid", std::to_string(parent)};
-    std::vector<char*> args;
-    for (std::string& arg : argv) {
-        args.push_back(&arg[0]);
-    }
-    args.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ < 0) {
-        fail(std::string("fork: ") + std::strerror(errno));
-    }
-    if (pid_ == 0) {
-        // The server watches --parent-pid, so it does not outlive a test process that dies
-        // without running this destructor.
-        int null_fd = open("/dev/null", O_RDWR);
-        int err_fd = open(log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (null_fd >= 0) {
-            dup2(null_fd, 0);
-            dup2(null_fd, 1);
-        }
-        if (err_fd >= 0) {
-            dup2(err_fd, 2);
-        }
-        execv(args[0], args.data());
-        _exit(127);
-    }
-
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::string ports;
-    while (true) {
-        ports = read_file(port_file);
-        if (ports.find("READY\n") != std::string::npos) {
-            break;
-        }
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            fail("the server exited at start: " + read_file(log_file));
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            fail("the server did not report its ports: " + read_file(log_file));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::istringstream lines(ports);
-    std::string word;
-    std::string name;
-    int port = 0;
-    while (lines >> word) {
-        if (word != "PORT" || !(lines >> name >> port)) {
-            continue;
-        }
+    server_.start(argv, port_file, log_file);
+    for (const auto& [name, port] : server_.ports()) {
         std::string base = std::string(name == "http" ? "http" : "https") + "://" + kLocalHost +
                            ":" + std::to_string(port);
         if (name == "http") {
@@ -598,27 +484,9 @@ void FakeGateway::start_server() {
         }
     }
     if (http_port_ == 0 || https_port_ == 0) {
-        fail("the server reported no ports: " + ports);
+        fail("the server reported no ports: " + server_.report());
     }
     control_get("ping");
-}
-
-void FakeGateway::stop_server() {
-    if (pid_ <= 0) {
-        return;
-    }
-    kill(pid_, SIGTERM);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    pid_ = -1;
 }
 
 // ---- FakeGateway: URLs and keys -------------------------------------------------------------

@@ -16,6 +16,8 @@
 
 #include <json/json.h>
 
+#include "tests/fakes/listener/server_process.h"
+
 namespace fakegw {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -165,7 +167,7 @@ public:
     const std::string& https_untrusted_url() const { return https_untrusted_url_; }
     // The URL the default gateway list gives for a gate's logo ("<gate_id>.jpg").
     std::string logo_url(const std::string& gate_id, bool https = false) const;
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return server_.pid(); }
 
     // PEM files; they stay until the destructor at least.
     const std::string& ca_file() const { return ca_file_; }
@@ -261,9 +263,9 @@ public:
 private:
     void make_keys(bool fresh);
     void start_server();
-    void stop_server();
     std::string key_path(const char* name) const { return keys_dir_ + "/" + name; }
 
+    fakesvc::TempDir work_;
     std::string work_dir_;
     std::string keys_dir_;
     std::string ca_file_;
@@ -273,7 +275,7 @@ private:
     std::string https_untrusted_url_;
     int http_port_ = 0;
     int https_port_ = 0;
-    pid_t pid_ = -1;
+    fakesvc::ServerProcess server_;
 };
 
 }  // namespace fakegw

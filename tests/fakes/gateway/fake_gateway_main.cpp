@@ -9,20 +9,17 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <httplib.h>
 
 #include "tests/fakes/gateway/capturing_server.h"
 #include "tests/fakes/gateway/gateway_double.h"
+#include "tests/fakes/listener/listener_set.h"
 
 namespace {
 
@@ -30,13 +27,6 @@ struct TlsSpec {
     std::string name;
     std::string cert;
     std::string key;
-};
-
-struct Listener {
-    std::string name;
-    std::unique_ptr<httplib::Server> server;
-    int port = 0;
-    std::thread thread;
 };
 
 const char kHost[] = "127.0.0.1";
@@ -157,21 +147,6 @@ bool parse_arguments(int argc, char** argv, std::string* merchant_pub, std::stri
     return !merchant_pub->empty() && !server_key->empty();
 }
 
-bool write_port_file(const std::string& path, const std::string& text) {
-    std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return false;
-        }
-        out << text;
-        if (!out.flush()) {
-            return false;
-        }
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,13 +160,7 @@ int main(int argc, char** argv) {
                      "[--tls NAME CERT KEY]... [--port-file FILE] [--parent-pid PID]\n";
         return 2;
     }
-    // Workers must not take the stop signals; the main thread waits for them.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGTERM);
-    sigaddset(&stop_signals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    const sigset_t stop_signals = fakesvc::block_stop_signals();
 
     fakegw::GatewayDouble gateway(merchant_pub, server_key);
     std::string error;
@@ -200,63 +169,35 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<Listener> listeners;
-    listeners.push_back(Listener{"http", std::make_unique<fakegw::CapturingServer>(), 0, {}});
+    std::vector<std::string> names{"http"};
+    std::vector<std::unique_ptr<fakegw::CapturingServer>> servers;
+    servers.push_back(std::make_unique<fakegw::CapturingServer>());
     for (const TlsSpec& spec : tls) {
-        auto server = std::make_unique<fakegw::CapturingServer>(spec.cert, spec.key);
-        if (!server->is_valid()) {
+        servers.push_back(std::make_unique<fakegw::CapturingServer>(spec.cert, spec.key));
+        if (!servers.back()->is_valid()) {
             std::cerr << "fake_gateway: cannot use the certificate " << spec.cert << "\n";
             return 1;
         }
-        listeners.push_back(Listener{spec.name, std::move(server), 0, {}});
+        names.push_back(spec.name);
     }
-    std::string ports;
-    for (Listener& listener : listeners) {
-        listener.port = listener.server->bind_to_any_port(kHost);
-        if (listener.port <= 0) {
-            std::cerr << "fake_gateway: cannot bind " << listener.name << "\n";
-            return 1;
-        }
-        std::string scheme = listener.name == "http" ? "http" : "https";
-        route(*listener.server, gateway, listener.name,
-              scheme + "://" + kHost + ":" + std::to_string(listener.port));
-        ports += "PORT " + listener.name + " " + std::to_string(listener.port) + "\n";
+    fakesvc::ListenerSet listeners("fake_gateway");
+    for (size_t i = 0; i < servers.size(); ++i) {
+        listeners.add(names[i], *servers[i]);
     }
-    for (Listener& listener : listeners) {
-        httplib::Server* server = listener.server.get();
-        listener.thread = std::thread([server] { server->listen_after_bind(); });
+    if (!listeners.bind(kHost)) {
+        return 1;
     }
-    // READY promises answers, and a stop before a server runs would not reach it.
-    for (Listener& listener : listeners) {
-        for (int i = 0; i < 500 && !listener.server->is_running(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+    for (size_t i = 0; i < servers.size(); ++i) {
+        std::string scheme = names[i] == "http" ? "http" : "https";
+        route(*servers[i], gateway, names[i],
+              scheme + "://" + kHost + ":" + std::to_string(listeners.port(i)));
     }
-    ports += "READY\n";
-    std::cout << ports << std::flush;
-    if (!port_file.empty() && !write_port_file(port_file, ports)) {
-        std::cerr << "fake_gateway: cannot write " << port_file << "\n";
-        gateway.request_stop();
-    }
-
-    timespec tick{0, 200 * 1000 * 1000};
-    while (!gateway.stop_requested()) {
-        int signal_number = sigtimedwait(&stop_signals, nullptr, &tick);
-        if (signal_number == SIGTERM || signal_number == SIGINT) {
-            break;
-        }
-        if (parent > 0 && getppid() != parent) {
-            break;
-        }
+    if (listeners.announce(port_file, true)) {
+        listeners.wait_for_stop(stop_signals, parent, [&gateway] {
+            return gateway.stop_requested();
+        });
     }
     gateway.request_stop();
-    for (Listener& listener : listeners) {
-        listener.server->stop();
-    }
-    for (Listener& listener : listeners) {
-        if (listener.thread.joinable()) {
-            listener.thread.join();
-        }
-    }
+    listeners.stop();
     return 0;
 }

@@ -1,49 +1,28 @@
 #include "tests/fakes/update/fake_update_service.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <strings.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
-#include <stdexcept>
-#include <thread>
 
 #include <httplib.h>
 #include <openssl/evp.h>
 
+#include "tests/fakes/listener/server_process.h"
+
 namespace fakeupd {
 namespace {
 
-namespace fs = std::filesystem;
-
 const char kLocalHost[] = "127.0.0.1";
 
-[[noreturn]] void fail(const std::string& message) {
-    throw std::runtime_error("FakeUpdateService: " + message);
-}
+const char kWho[] = "FakeUpdateService";
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+[[noreturn]] void fail(const std::string& message) {
+    fakesvc::fail(kWho, message);
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    if (!out.flush()) {
-        fail("cannot write " + path);
-    }
+    fakesvc::write_file(kWho, path, bytes);
 }
 
 std::string write_json(const Json::Value& value) {
@@ -53,46 +32,8 @@ std::string write_json(const Json::Value& value) {
     return Json::writeString(builder, value);
 }
 
-// Runs a program with its standard streams on /dev/null but standard error, which goes to
-// err_file; its exit status, or -1.
-int run_quietly(const std::vector<std::string>& argv, const std::string& err_file) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
-    const pid_t child = fork();
-    if (child < 0) {
-        return -1;
-    }
-    if (child == 0) {
-        const int null_fd = open("/dev/null", O_RDWR);
-        const int err_fd = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (null_fd < 0 || err_fd < 0) {
-            _exit(126);
-        }
-        dup2(null_fd, 0);
-        dup2(null_fd, 1);
-        dup2(err_fd, 2);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void openssl(const std::vector<std::string>& args, const std::string& dir) {
-    std::vector<std::string> argv{"openssl"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const std::string err = dir + "/openssl.err";
-    if (run_quietly(argv, err) != 0) {
-        fail("openssl " + args[0] + " failed: " + read_file(err));
-    }
+    fakesvc::run_openssl(kWho, args, dir);
 }
 
 // A CA and a server certificate for 127.0.0.1 and localhost, on P-256 keys (quick to make).
@@ -114,11 +55,6 @@ void make_certificates(const std::string& dir) {
              path("ca_key.pem"), "-set_serial", "1", "-days", "2", "-extfile", path("tls_ext.cnf"),
              "-out", path("tls_cert.pem")},
             dir);
-}
-
-std::string temp_root() {
-    const char* dir = std::getenv("TMPDIR");
-    return dir != nullptr && *dir != '\0' ? dir : "/tmp";
 }
 
 std::string text(const Json::Value& record, const char* name) {
@@ -164,29 +100,16 @@ std::string Record::member(const std::string& name) const {
                                                           : std::string();
 }
 
-FakeUpdateService::FakeUpdateService() {
-    std::string pattern = temp_root() + "/fake_update-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        fail(std::string("cannot make a folder: ") + std::strerror(errno));
-    }
-    work_dir_ = pattern;
-    try {
-        make_certificates(work_dir_);
-        ca_file_ = work_dir_ + "/ca.pem";
-        start_server();
-    } catch (...) {
-        stop_server();
-        std::error_code ignored;
-        fs::remove_all(work_dir_, ignored);
-        throw;
-    }
+// A failure on the way stops the server and removes the work folder with the members.
+FakeUpdateService::FakeUpdateService()
+    : work_(kWho, fakesvc::temp_root(), "fake_update-"), work_dir_(work_.path()),
+      server_(kWho) {
+    make_certificates(work_dir_);
+    ca_file_ = work_dir_ + "/ca.pem";
+    start_server();
 }
 
-FakeUpdateService::~FakeUpdateService() {
-    stop_server();
-    std::error_code ignored;
-    fs::remove_all(work_dir_, ignored);
-}
+FakeUpdateService::~FakeUpdateService() = default;
 
 void FakeUpdateService::start_server() {
     const std::string port_file = work_dir_ + "/ports";
@@ -199,74 +122,15 @@ void FakeUpdateService::start_server() {
                                   port_file,
                                   "--parent-pid",
                                   std::to_string(getpid())};
-    std::vector<char*> args;
-    for (std::string& arg : argv) {
-        args.push_back(&arg[0]);
-    }
-    args.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ < 0) {
-        fail(std::string("fork: ") + std::strerror(errno));
-    }
-    if (pid_ == 0) {
-        const int null_fd = open("/dev/null", O_RDWR);
-        const int err_fd = open(log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (null_fd >= 0) {
-            dup2(null_fd, 0);
-            dup2(null_fd, 1);
-        }
-        if (err_fd >= 0) {
-            dup2(err_fd, 2);
-        }
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::string ports;
-    while ((ports = read_file(port_file)).find("READY\n") == std::string::npos) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            fail("the server exited at start: " + read_file(log_file));
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            fail("the server did not report its ports: " + read_file(log_file));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::istringstream lines(ports);
-    std::string word, name;
-    int port = 0;
-    int https_port = 0;
-    while (lines >> word) {
-        if (word == "PORT" && lines >> name >> port) {
-            (name == "http" ? http_port_ : https_port) = port;
-        }
-    }
+    server_.start(argv, port_file, log_file);
+    http_port_ = server_.port("http");
+    const int https_port = server_.port("https");
     if (http_port_ == 0 || https_port == 0) {
-        fail("the server reported no ports: " + ports);
+        fail("the server reported no ports: " + server_.report());
     }
     http_url_ = std::string("http://") + kLocalHost + ":" + std::to_string(http_port_);
     https_url_ = std::string("https://") + kLocalHost + ":" + std::to_string(https_port);
     control("ping", Json::Value(Json::objectValue));
-}
-
-void FakeUpdateService::stop_server() {
-    if (pid_ <= 0) {
-        return;
-    }
-    kill(pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    pid_ = -1;
 }
 
 Json::Value FakeUpdateService::control(const std::string& command, const Json::Value& body) const {

@@ -14,6 +14,8 @@
 
 #include <json/json.h>
 
+#include "tests/fakes/listener/server_process.h"
+
 namespace fakeupd {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
@@ -93,15 +95,15 @@ public:
 private:
     Json::Value control(const std::string& command, const Json::Value& body) const;
     void start_server();
-    void stop_server();
 
+    fakesvc::TempDir work_;
     std::string work_dir_;
     std::string ca_file_;
     std::string http_url_;
     std::string https_url_;
     int http_port_ = 0;
     int served_ = 0;
-    pid_t pid_ = -1;
+    fakesvc::ServerProcess server_;
 };
 
 } // namespace fakeupd

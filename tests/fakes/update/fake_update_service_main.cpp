@@ -32,6 +32,8 @@
 #include <httplib.h>
 #include <json/json.h>
 
+#include "tests/fakes/listener/listener_set.h"
+
 namespace {
 
 const char kHost[] = "127.0.0.1";
@@ -358,18 +360,6 @@ void route(httplib::Server& server, UpdateService& service, const std::string& n
     server.set_payload_max_length(1 << 20);
 }
 
-bool write_port_file(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) {
-            return false;
-        }
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -394,12 +384,7 @@ int main(int argc, char** argv) {
                      "[--parent-pid PID]\n";
         return 2;
     }
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGTERM);
-    sigaddset(&stop_signals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    const sigset_t stop_signals = fakesvc::block_stop_signals();
 
     UpdateService service;
     httplib::Server http;
@@ -408,53 +393,20 @@ int main(int argc, char** argv) {
         std::cerr << "fake_update_service: cannot use the certificate " << cert << "\n";
         return 1;
     }
-    struct Listener {
-        const char* name;
-        httplib::Server* server;
-        int port;
-    } listeners[] = {{"http", &http, 0}, {"https", &https, 0}};
-    std::string ports;
-    for (Listener& l : listeners) {
-        route(*l.server, service, l.name);
-        l.port = l.server->bind_to_any_port(kHost);
-        if (l.port <= 0) {
-            std::cerr << "fake_update_service: cannot bind " << l.name << "\n";
-            return 1;
-        }
-        ports += std::string("PORT ") + l.name + " " + std::to_string(l.port) + "\n";
+    route(http, service, "http");
+    route(https, service, "https");
+    fakesvc::ListenerSet listeners("fake_update_service");
+    listeners.add("http", http);
+    listeners.add("https", https);
+    if (!listeners.bind(kHost)) {
+        return 1;
     }
-    std::vector<std::thread> threads;
-    for (Listener& l : listeners) {
-        httplib::Server* server = l.server;
-        threads.emplace_back([server] { server->listen_after_bind(); });
-    }
-    for (Listener& l : listeners) {
-        for (int i = 0; i < 500 && !l.server->is_running(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ports += "READY\n";
-    std::cout << ports << std::flush;
-    if (!port_file.empty() && !write_port_file(port_file, ports)) {
-        std::cerr << "fake_update_service: cannot write " << port_file << "\n";
-        service.request_stop();
-    }
-    timespec tick{0, 200 * 1000 * 1000};
-    while (!service.stop_requested()) {
-        const int signal_number = sigtimedwait(&stop_signals, nullptr, &tick);
-        if (signal_number == SIGTERM || signal_number == SIGINT) {
-            break;
-        }
-        if (parent > 0 && getppid() != parent) {
-            break;
-        }
+    if (listeners.announce(port_file, true)) {
+        listeners.wait_for_stop(stop_signals, parent, [&service] {
+            return service.stop_requested();
+        });
     }
     service.request_stop();
-    for (Listener& l : listeners) {
-        l.server->stop();
-    }
-    for (std::thread& t : threads) {
-        t.join();
-    }
+    listeners.stop();
     return 0;
 }

@@ -263,14 +263,20 @@ inline void expect_request_members(const fakegw::RecordedRequest& request,
     }
 }
 
-// The sample requests of the payment operations' tests, every member set.
-inline PayRequest sample_pay() {
-    PayRequest r;
+// The shop, till and order members every sample request carries, for the order given.
+template <typename Request> Request sample_order_head(const char* mer_ord_id) {
+    Request r;
     r.mer_id = "M0001";
     r.mer_dep_id = "D01";
     r.mer_term_id = "T01";
     r.mer_ord_date = "20240105";
-    r.mer_ord_id = "ORD0001";
+    r.mer_ord_id = mer_ord_id;
+    return r;
+}
+
+// The sample requests of the payment operations' tests, every member set.
+inline PayRequest sample_pay() {
+    PayRequest r = sample_order_head<PayRequest>("ORD0001");
     r.gate_id = "0025";
     r.acc_id = "134567890123456789";
     r.pay_pwd = "123456";
@@ -282,12 +288,7 @@ inline PayRequest sample_pay() {
 }
 
 inline PayOnsiteRequest sample_onsite() {
-    PayOnsiteRequest r;
-    r.mer_id = "M0001";
-    r.mer_dep_id = "D01";
-    r.mer_term_id = "T01";
-    r.mer_ord_date = "20240105";
-    r.mer_ord_id = "ORD0002";
+    PayOnsiteRequest r = sample_order_head<PayOnsiteRequest>("ORD0002");
     r.ord_detail = gbk_text(R"([{"itemName":"维生素C"}])");
     r.ord_amt = "800";
     r.mobile = "13800000001";
@@ -311,12 +312,7 @@ inline NotifyRequest sample_notify() {
 }
 
 inline BankcardOrderRequest sample_order() {
-    BankcardOrderRequest r;
-    r.mer_id = "M0001";
-    r.mer_dep_id = "D01";
-    r.mer_term_id = "T01";
-    r.mer_ord_date = "20240105";
-    r.mer_ord_id = "ORD0003";
+    BankcardOrderRequest r = sample_order_head<BankcardOrderRequest>("ORD0003");
     r.gate_id = "0040";
     r.ord_detail = gbk_text(R"([{"itemName":"板蓝根"}])");
     r.ord_amt = "1999";
