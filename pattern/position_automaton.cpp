@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 
+#include "pattern/elements/literal_element.h"
 #include "pattern/pattern.h"
 #include "pattern/pattern_element.h"
 
@@ -35,10 +36,6 @@ double power(double w, int k) {
         product *= w;
     }
     return product;
-}
-
-unsigned char upper(unsigned char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
 }
 
 } // namespace
@@ -387,9 +384,10 @@ bool AutomatonBuilder::finish(const PatternElement* top, const AutomatonFragment
     for_each_position(literal_positions_, [&](int p) {
         const unsigned char c = literals_[p].byte;
         a.byte_positions_[c] |= bit(p);
-        if (literals_[p].ignore_case && upper(c) >= 'A' && upper(c) <= 'Z') {
-            a.byte_positions_[upper(c)] |= bit(p);
-            a.byte_positions_[upper(c) + ('a' - 'A')] |= bit(p);
+        // Ignoring case, both letters that upper-case alike.
+        if (literals_[p].ignore_case && ascii_upper(c) >= 'A' && ascii_upper(c) <= 'Z') {
+            a.byte_positions_[ascii_upper(c)] |= bit(p);
+            a.byte_positions_[ascii_upper(c) + ('a' - 'A')] |= bit(p);
         }
     });
     for (int i = 0; i < class_count_; ++i) {

@@ -5,11 +5,13 @@
 //
 // A rule gets one only when the backtracking engine's verdict is plainly the automaton's and
 // the caps could not have stopped that engine: literals, classes, groups, alternations,
-// repeats and the text's start and end, matched left to right; a repeat that may give up
-// iterations is of a part that consumes something, and gives them up one at a time; the whole
-// rule consumes something or ends at the end of the text; and the steps the engine could take
-// on a code of up to kMaxLength bytes stay within the step budget. Any other rule, and any
-// longer code, is left to the engine.
+// repeats and the text's start and end, matched left to right; a repeat with a range repeats
+// a part that consumes something and either has a single way of matching or is added at most
+// once (the engine's greedy repeat skips end positions it has offered before); the whole rule
+// consumes something or ends at the end of the text (two ways in a row that end at the start
+// make the engine give up); and the steps the engine could take on a code of up to kMaxLength
+// bytes stay within the step budget. Any other rule, and any longer code, is left to the
+// engine, which is also what reports steps (pattern/match_driver.h).
 
 #include <cstddef>
 #include <cstdint>
