@@ -45,9 +45,9 @@ private:
     static constexpr int kBuiltinCount = 17;
 
     enum : int { kAutomatonUnbuilt, kAutomatonWanted, kAutomatonBuilding, kAutomatonBuilt };
-    // The automaton for a match: made for the second code that gets past the first byte, since
-    // a rule compiled for one code only (the cashier dialog's walk) would not earn its making
-    // back; until then one that decides nothing.
+    // The automaton for a match: made for the rule's second code, since a rule compiled for
+    // one code only (the cashier dialog's walk) would not earn its making back; until then
+    // one that decides nothing.
     const PositionAutomaton& automaton_for_match() const;
     enum class Verdict { kNone, kNoMatch, kMatch };
     // The verdict on a code of length bytes (more when it is kMaxLength + 1) when it needs

@@ -393,6 +393,7 @@ bool AutomatonBuilder::finish(const PatternElement* top, const AutomatonFragment
     for (int i = 0; i < class_count_; ++i) {
         enter_class(*classes_[i].bytes, classes_[i].positions);
     }
+    a.least_ = top->min_length();
     a.step_bound_ = whole.steps;
     return true;
 }

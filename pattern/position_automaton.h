@@ -38,6 +38,9 @@ public:
     // The verdict on the length bytes of text: whether some way of matching the rule from the
     // first byte ends at the last.
     bool accepts(const unsigned char* text, int length) const {
+        if (length < least_) {
+            return false;  // shorter than every way of matching
+        }
         std::uint64_t state = start_ & byte_positions_[text[0]];
         for (int i = 1; i < length && state != 0; ++i) {
             // Most positions lead on to the next one, which one shift moves all at once.
@@ -64,6 +67,7 @@ private:
     std::uint64_t jumps_;
     std::uint64_t jump_[kMaxPositions];
     std::uint64_t byte_positions_[256];       // positions whose test the byte passes
+    int least_;                               // the fewest bytes a match consumes
     double step_bound_;
     bool usable_ = false;
 };

@@ -258,6 +258,9 @@ const unsigned char* bytes_of(const char* text) {
 
 const PositionAutomaton& CompiledPattern::automaton_for_match() const {
     int state = automaton_state_.load(std::memory_order_acquire);
+    if (state == kAutomatonBuilt) {
+        return automaton_;
+    }
     if (state == kAutomatonUnbuilt) {
         automaton_state_.compare_exchange_strong(state, kAutomatonWanted,
                                                  std::memory_order_relaxed);
@@ -286,16 +289,13 @@ CompiledPattern::Verdict CompiledPattern::verdict_without_engine(const char* tex
     if (top_ == nullptr || length == 0 || length > PositionAutomaton::kMaxLength) {
         return Verdict::kNone;
     }
-    if (fails_at_once(*this, text, length)) {
-        return Verdict::kNoMatch;
-    }
     // The engine would say the same and could not have been stopped.
     const PositionAutomaton& automaton = automaton_for_match();
-    if (!automaton.decides(length)) {
-        return Verdict::kNone;
+    if (automaton.decides(length)) {
+        return automaton.accepts(bytes_of(text), static_cast<int>(length)) ? Verdict::kMatch
+                                                                           : Verdict::kNoMatch;
     }
-    return automaton.accepts(bytes_of(text), static_cast<int>(length)) ? Verdict::kMatch
-                                                                       : Verdict::kNoMatch;
+    return fails_at_once(*this, text, length) ? Verdict::kNoMatch : Verdict::kNone;
 }
 
 MatchResult CompiledPattern::match_exact(const char* text, int* status) const {
