@@ -1,6 +1,7 @@
 #include "pattern/position_automaton.h"
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "pattern/elements/literal_element.h"
@@ -204,6 +205,15 @@ AutomatonFragment AutomatonBuilder::nothing() const {
     return part;
 }
 
+AutomatonFragment AutomatonBuilder::group_marker(bool opens) {
+    if (opens) {
+        (unbounded_depth_ > 0 ? unbounded_openers_ : openers_) += 1;
+    }
+    AutomatonFragment part = nothing();
+    part.marker_calls = 2;
+    return part;
+}
+
 AutomatonFragment AutomatonBuilder::then(const AutomatonFragment& before,
                                          const AutomatonFragment& after) {
     link(before.last, after.first);
@@ -216,6 +226,7 @@ AutomatonFragment AutomatonBuilder::then(const AutomatonFragment& before,
     // Every way of the part before runs the part after through all of its ways.
     part.ways = before.ways * after.ways;
     part.steps = before.steps + before.ways * after.steps;
+    part.marker_calls = before.marker_calls + before.ways * after.marker_calls;
     part.height = before.height > after.height ? before.height : after.height;
     return part;
 }
@@ -238,6 +249,7 @@ AutomatonFragment AutomatonBuilder::either(const AutomatonFragment& earlier,
     part.ends_at_end = earlier.ends_at_end && next.ends_at_end;
     part.ways = earlier.ways + next.ways;
     part.steps = earlier.steps + next.steps;
+    part.marker_calls = earlier.marker_calls + next.marker_calls;
     part.height = earlier.height > next.height ? earlier.height : next.height;
     return part;
 }
@@ -276,7 +288,10 @@ bool AutomatonBuilder::repeat(const PatternElement* element, int minimum, int ex
         AutomatonFragment tail = sequence_start();
         std::uint64_t previous_last = 0;
         for (int i = 0; i < optional; ++i) {
-            if (!element->add_to_automaton(*this, body)) {
+            unbounded_depth_ += unbounded ? 1 : 0;
+            const bool described = element->add_to_automaton(*this, body);
+            unbounded_depth_ -= unbounded ? 1 : 0;
+            if (!described) {
                 return false;
             }
             if (i == 0) {
@@ -301,9 +316,11 @@ bool AutomatonBuilder::repeat(const PatternElement* element, int minimum, int ex
     const double n = PositionAutomaton::kMaxLength;
     const double min_ways = one_byte ? 1 : power(body.ways, minimum);
     const double min_steps = one_byte ? minimum : body.steps * geometric(body.ways, minimum);
+    const double min_marker_calls = body.marker_calls * geometric(body.ways, minimum);
     if (kind == Repeat::kFixed) {
         out.ways = min_ways;
         out.steps = min_steps + 1 + out.ways;
+        out.marker_calls = min_marker_calls;
         return true;
     }
     const int least = element->min_length();
@@ -318,6 +335,7 @@ bool AutomatonBuilder::repeat(const PatternElement* element, int minimum, int ex
         // Byte runs: each added byte counted once, then given back one at a time.
         out.ways = iterations + 1;
         out.steps = 3 + minimum + iterations + 2 * out.ways;
+        out.marker_calls = 0;
         return true;
     }
     const double added_ways = geometric(body.ways, iterations + 1);
@@ -325,6 +343,7 @@ bool AutomatonBuilder::repeat(const PatternElement* element, int minimum, int ex
     // A greedy record carries the offered end positions: a step for every 16 pushed or popped.
     const double per_call = 3 + 2 * ((n + 1) / 16 + 1);
     out.steps = min_steps + min_ways * added_ways * body.steps + (1 + out.ways) * per_call;
+    out.marker_calls = min_marker_calls + min_ways * added_ways * body.marker_calls;
     return true;
 }
 
@@ -337,8 +356,11 @@ bool AutomatonBuilder::finish(const PatternElement* top, const AutomatonFragment
     if (top->min_length() < 1 && !whole.ends_at_end) {
         return false;
     }
-    // The driver asks for the top element's ways until one ends at the end of the text.
-    if (!(whole.steps <= static_cast<double>(kPatternStepBudget))) {
+    // The driver asks for the top element's ways until one ends at the end of the text. A
+    // marker's call looks for capture records at most twice, a step for every 16 passed.
+    const double records = 1 + openers_ + unbounded_openers_ * PositionAutomaton::kMaxLength;
+    const double bound = whole.steps + whole.marker_calls * 2 * std::floor(records / 16);
+    if (!(bound <= static_cast<double>(kPatternStepBudget))) {
         return false;
     }
     PositionAutomaton& a = automaton_;
@@ -394,6 +416,6 @@ bool AutomatonBuilder::finish(const PatternElement* top, const AutomatonFragment
         enter_class(*classes_[i].bytes, classes_[i].positions);
     }
     a.least_ = top->min_length();
-    a.step_bound_ = whole.steps;
+    a.step_bound_ = bound;
     return true;
 }

@@ -83,6 +83,8 @@ struct AutomatonFragment {
     // this many steps for match and every match_next until none is left.
     double ways = 1;
     double steps = 0;
+    // Of those, calls of group markers, which also count the capture records they pass.
+    double marker_calls = 0;
     int height = 0;             // nested element calls
 };
 
@@ -100,8 +102,11 @@ public:
                  AutomatonFragment& out);
     bool text_start(AutomatonFragment& out) { return anchor(true, out); }
     bool text_end(AutomatonFragment& out) { return anchor(false, out); }
-    // An element that always holds and consumes nothing (empty, a group's marker).
+    // An element that always holds and consumes nothing.
     AutomatonFragment nothing() const;
+    // A group's marker: the same, but it finds capture records, and the one that opens the
+    // group pushes one.
+    AutomatonFragment group_marker(bool opens);
 
     // A sequence: the identity, then each element after the one before.
     AutomatonFragment sequence_start() const { return AutomatonFragment(); }
@@ -150,6 +155,11 @@ private:
     ClassPositions classes_[kMaxClasses];
     int class_count_ = 0;
     bool table_cleared_ = false;  // classes beyond kMaxClasses are entered at once
+    // Opening group markers described, and those of them inside a repeat without an upper
+    // bound: together they bound the capture records of one match.
+    double openers_ = 0;
+    double unbounded_openers_ = 0;
+    int unbounded_depth_ = 0;
     // The bytes of literals, entered once the rule is known to qualify.
     LiteralPosition literals_[PositionAutomaton::kMaxPositions];
     std::uint64_t literal_positions_ = 0;

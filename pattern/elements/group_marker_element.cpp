@@ -90,6 +90,6 @@ bool GroupMarkerElement::add_to_automaton(AutomatonBuilder& builder,
     if (number_ < 0) {
         return false;
     }
-    out = builder.nothing();
+    out = builder.group_marker(!closes_);
     return true;
 }

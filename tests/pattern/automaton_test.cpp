@@ -246,6 +246,11 @@ INSTANTIATE_TEST_SUITE_P(
         RuleRow{"RuleEndingAtTheEndMayBeEmpty", "^\\d*$", 0, true, {"", "1", "12a"}},
         RuleRow{"EmptyAlternativesBeforeTheEnd", "(|a)(|b)$", 0, true, {"a", "ab", "b", ""}},
         RuleRow{"LongCodeGoesToTheEngine", "^\\d+$", 0, true, {kLong, kLong + "a"}},
+        // A group marker's call passes capture records, a step for every 16.
+        RuleRow{"ManyGroupsCountTheirRecords", "(a" + std::string(20, '('), 0, true,
+                {"aaa", "a", "ab"}},
+        RuleRow{"RepeatedGroupPushesARecordEachTime", "^(\\d)+$", 0, true,
+                {std::string(100, '1'), std::string(100, '1') + "a"}},
         RuleRow{"LazyRepeats", "^a+?b??\\d{2,3}?$", 0, true, {"ab12", "aa123", "b12"}},
         // Left to the engine.
         RuleRow{"TwoEmptyWaysEndTheSearch", "(?:|)(?:|)|a", 0, false, {"a", ""}},
