@@ -356,10 +356,12 @@ bool AutomatonBuilder::finish(const PatternElement* top, const AutomatonFragment
     if (top->min_length() < 1 && !whole.ends_at_end) {
         return false;
     }
-    // The driver asks for the top element's ways until one ends at the end of the text. A
-    // marker's call looks for capture records at most twice, a step for every 16 passed.
+    // The driver asks for the top element's ways until one ends at the end of the text, then
+    // finds every group's record. A marker's call looks for capture records at most twice; a
+    // look counts a step for every 16 records it passes.
     const double records = 1 + openers_ + unbounded_openers_ * PositionAutomaton::kMaxLength;
-    const double bound = whole.steps + whole.marker_calls * 2 * std::floor(records / 16);
+    const double look = std::floor(records / 16);
+    const double bound = whole.steps + (whole.marker_calls * 2 + 1 + openers_) * look;
     if (!(bound <= static_cast<double>(kPatternStepBudget))) {
         return false;
     }
