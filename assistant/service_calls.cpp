@@ -2,10 +2,10 @@
 #include "assistant/service_calls.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <json/value.h>
 
 #include "assistant/assistant_session.h"
+#include "assistant/random_digits.h"
 #include "gateway/gateway.h"
 
 namespace {
@@ -102,22 +102,15 @@ std::string request_timestamp(std::time_t seconds, int milliseconds) {
     return std::string(buffer, n) + std::to_string(milliseconds);
 }
 
-std::string request_rand(std::time_t seconds) {
-    std::srand(static_cast<unsigned>(seconds));
-    std::string digits;
-    for (int i = 0; i < 6; ++i) {
-        digits += static_cast<char>('0' + std::rand() % 10);
-    }
-    return digits;
-}
-
 int AssistantSession::getBarcodeUrl4spos() {
     barcode_url_resp = BarcodeUrlResp();
     long long ms = now_ms();
     std::time_t seconds = static_cast<std::time_t>(ms / 1000);
     Json::Value request(Json::objectValue);
     request["timestamp"] = request_timestamp(seconds, static_cast<int>(ms % 1000));
-    request["rand"] = request_rand(seconds);
+    // from the strong source: a generator seeded with the second gave two requests within
+    // one second the same nonce, and anyone who knew the second knew the digits
+    request["rand"] = random_digits(6);
     Json::Value reply;
     bool exchanged = false;
     if (!exchange(config, kBarcodeUrl, request, reply, exchanged)) {

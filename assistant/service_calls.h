@@ -6,7 +6,5 @@
 
 // "%Y%m%d%H%M%S" of the local time followed by the milliseconds as "%d" (0 to 999).
 std::string request_timestamp(std::time_t seconds, int milliseconds);
-// Six decimal digits from the generator seeded with seconds: the same within one second.
-std::string request_rand(std::time_t seconds);
 // The masked form of a password in log lines.
 constexpr const char* kPasswordMask = "******";

@@ -16,6 +16,8 @@ packages=(
     # tests, doubles and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev libpcre2-dev libcpp-httplib-dev libjpeg-dev
     xvfb xauth xdotool x11-utils procps python3 python3-pil
+    # a private print scheduler the receipt tests start with a file queue of their own
+    cups-daemon cups-server-common
     # the in-process host that runs a plain GLib main loop
     libglib2.0-dev
 )

@@ -1,7 +1,8 @@
 // One whole payment from the assistant: VemToraAssistant, the real VemtoraConsole and
 // payment library, the gateway double and the assistant service double, on a private X
 // server, the cashier played by xdotool: log in by account, type an amount, pay through the
-// library's windows, see the paid state, ask for a receipt.
+// library's windows, see the paid state, print a receipt on a queue of a private CUPS
+// scheduler (where none can run here, the print key says there is no printer).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <thread>
 
 #include "tests/fakes/assistant/fake_assistant.h"
+#include "tests/fakes/print_queue/private_cups.h"
 #include "tests/main_job/cashier_desk.h"
 
 namespace {
@@ -42,12 +45,28 @@ void append(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::app) << text;
 }
 
-TEST(AssistantEndToEnd, LogsInPaysThroughTheConsoleAndAsksForAReceipt) {
+// The big-endian number of four bytes at offset.
+unsigned be32(const std::string& bytes, size_t offset) {
+    unsigned value = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+    }
+    return value;
+}
+
+TEST(AssistantEndToEnd, LogsInPaysThroughTheConsoleAndPrintsAReceipt) {
+    const std::string no_cups = fakecups::PrivateCups::missing();
+    const bool printing = no_cups.empty();
+    if (!printing) {
+        std::cerr << "no CUPS scheduler here (" << no_cups << "): the print key is tried "
+                  << "without a printer\n";
+    }
+    std::unique_ptr<fakecups::PrivateCups> cups;
     std::unique_ptr<fakegw::FakeGateway> gateway;
     std::unique_ptr<fakeassist::FakeAssistant> service;
     std::unique_ptr<desk::CashierDesk> cash_desk;
     desk::Outcome outcome;
-    const std::vector<Step> steps = {
+    std::vector<Step> steps = {
         {kLogin,
          [](const Window& w) {
              w.type("cashier01");
@@ -73,17 +92,26 @@ TEST(AssistantEndToEnd, LogsInPaysThroughTheConsoleAndAsksForAReceipt) {
              std::this_thread::sleep_for(std::chrono::milliseconds(1500));
              w.click(192, 303);
          }},
-        {kMessage, [](const Window& w) { w.key("Return"); }},
-        {kPayment, [](const Window& w) { w.click(333, 35); }}, // close
-        {kMain, [](const Window& w) { w.key("Escape"); }},
     };
-    // no printing system answers here: CUPS has no default printer
-    setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
-    unsetenv("PRINTER");
-    unsetenv("LPDEST");
+    if (!printing) { // "没有默认打印机,或者没有安装打印机!"
+        steps.push_back({kMessage, [](const Window& w) { w.key("Return"); }});
+    }
+    steps.push_back({kPayment, [](const Window& w) { w.click(333, 35); }}); // close
+    steps.push_back({kMain, [](const Window& w) { w.key("Escape"); }});
+    if (!printing) { // no printing system answers: CUPS has no default printer
+        setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
+        unsetenv("PRINTER");
+        unsetenv("LPDEST");
+    }
     // a loaded machine may lose a key sent before a window had its focus: run again
     for (int attempt = 0; attempt < 3; ++attempt) {
         cash_desk.reset();
+        if (printing) { // a fresh scheduler: the jobs are this run's
+            cups = std::make_unique<fakecups::PrivateCups>();
+            std::string error;
+            ASSERT_TRUE(cups->start({{"receipts"}}, error)) << error;
+            cups->make_default("receipts"); // the assistant inherits the environment
+        }
         gateway = std::make_unique<fakegw::FakeGateway>();
         gateway->set_gates(desk::test_gates());
         gateway->push_reply("/pay", fakegw::Reply().set("payResultCode", "00"));
@@ -112,9 +140,10 @@ TEST(AssistantEndToEnd, LogsInPaysThroughTheConsoleAndAsksForAReceipt) {
     auto index_of = [&](int id) {
         return std::find(windows.begin(), windows.end(), id) - windows.begin();
     };
-    for (int id : {kLogin, kMain, kCash, kPayment, kChannel, kPayDone, kMessage}) {
+    for (int id : {kLogin, kMain, kCash, kPayment, kChannel, kPayDone}) {
         EXPECT_LT(index_of(id), static_cast<long>(windows.size())) << id;
     }
+    EXPECT_EQ(index_of(kMessage) < static_cast<long>(windows.size()), !printing);
     EXPECT_LT(index_of(kCash), index_of(kPayment));
     EXPECT_LT(index_of(kPayment), index_of(kChannel));
 
@@ -145,6 +174,22 @@ TEST(AssistantEndToEnd, LogsInPaysThroughTheConsoleAndAsksForAReceipt) {
     EXPECT_NE(assist_log.find(paid_line), std::string::npos)
         << desk::utf8(assist_log);
     EXPECT_FALSE(std::filesystem::exists(cash_desk->folder() + "/temp/payresp.txt"));
+
+    // one receipt on the queue, whole: a PNG of the receipt's page from its signature to
+    // its end chunk (the picture itself is checked by the in-process print test)
+    if (printing) {
+        ASSERT_TRUE(cups->wait_for_jobs(1, 20000)) << cups->log();
+        std::vector<fakecups::Job> jobs = cups->jobs();
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0].title, "printer");
+        const std::string& png = jobs[0].document;
+        ASSERT_GT(png.size(), 33u);
+        EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+        EXPECT_EQ(png.substr(12, 4), "IHDR");
+        EXPECT_EQ(be32(png, 16), 600u);
+        EXPECT_EQ(be32(png, 20), 380u);
+        EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
+    }
 }
 
 } // namespace

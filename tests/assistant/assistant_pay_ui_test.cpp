@@ -3,25 +3,34 @@
 // merchant's public key), the cash entry, and the payment dialog with a console stand-in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <wx/defs.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
 
 #include "assistant/assistant.h"
 #include "gateway/gateway.h"
 #include "platform/platform.h"
 #include "tests/assistant/assistant_support.h"
+#include "tests/assistant/recording_canvas.h"
 #include "tests/fakes/assistant/fake_assistant.h"
 #include "tests/fakes/gateway/crypto_util.h"
+#include "tests/fakes/print_queue/private_cups.h"
 #include "tests/service/program_run.h"
 #include "tests/ui/rig/ui_rig.h"
 
 namespace {
 
 using assist_test::gbk;
+using assist_test::RecordingCanvas;
 
 constexpr int kMessage = CDlgAssistMessage::kTemplateId;
 constexpr int kCash = CDlgAssistCashNew::kTemplateId;
@@ -519,6 +528,246 @@ TEST_F(AssistantPayUiTest, ThePayKeyRunsAPaymentAndPrintingWithoutAPrinterSaysSo
     EXPECT_FALSE(platform::file_exists(exe_path("temp/payresp.txt")));
     unsetenv("VEMTORA_STANDIN_EXIT");
     unsetenv("VEMTORA_STANDIN_ORDSEQ");
+}
+
+
+// X's own key events into this process's dialog, as a cashier's keys come (the rig's keys
+// are wx events and never pass through the browser).
+class RealKeys {
+public:
+    // The visible top-level window of this process: the only dialog open.
+    bool find_window() {
+        for (int i = 0; i < 100 && window_.empty(); ++i) {
+            std::string ids = run({"search", "--onlyvisible", "--pid", std::to_string(getpid())});
+            if (!ids.empty() && ids.find('\n') == ids.rfind('\n')) {
+                window_ = ids.substr(0, ids.find('\n'));
+            } else {
+                ui_rig::pump_until([] { return false; }, 50);
+            }
+        }
+        return !window_.empty();
+    }
+    // A click at the centre of a control, in the dialog's client coordinates.
+    void click(const wxRect& rect) {
+        run({"windowfocus", "--sync", window_});
+        run({"mousemove", "--window", window_, std::to_string(rect.x + rect.width / 2),
+             std::to_string(rect.y + rect.height / 2)});
+        run({"click", "1"});
+    }
+    void key(const char* name) {
+        run({"windowfocus", "--sync", window_});
+        run({"key", "--clearmodifiers", name});
+    }
+
+private:
+    std::string run(const std::vector<std::string>& args) {
+        std::string output;
+        ui_rig::run_program("/usr/bin/xdotool", args, {"DISPLAY=" + ui_rig::display_name()}, 5000,
+                            output);
+        return output;
+    }
+    std::string window_;
+};
+
+// GTK's focus widget when it lies inside the browser and has the focus: wx tracks only the
+// browser's outer widget, while the page's own view inside it takes the keys. GTK is looked
+// up in the process (the build has no GTK headers); "" when the focus is elsewhere.
+std::string page_focus(wxWindow* browser) {
+    using Widget = void*;
+    auto lookup = [](const char* name) { return dlsym(RTLD_DEFAULT, name); };
+    auto toplevel = reinterpret_cast<Widget (*)(Widget)>(lookup("gtk_widget_get_toplevel"));
+    auto focus = reinterpret_cast<Widget (*)(Widget)>(lookup("gtk_window_get_focus"));
+    auto is_ancestor = reinterpret_cast<int (*)(Widget, Widget)>(lookup("gtk_widget_is_ancestor"));
+    auto has_focus = reinterpret_cast<int (*)(Widget)>(lookup("gtk_widget_has_focus"));
+    auto name = reinterpret_cast<const char* (*)(Widget)>(lookup("gtk_widget_get_name"));
+    if (!toplevel || !focus || !is_ancestor || !has_focus || !name) {
+        return std::string();
+    }
+    Widget outer = browser->GetHandle();
+    Widget focused = focus(toplevel(outer));
+    if (!focused || !is_ancestor(focused, outer) || !has_focus(focused)) {
+        return std::string();
+    }
+    return name(focused); // the widget's type name unless it was given another
+}
+
+// With the focus in the page (a click into it), a real Esc ends the large help and web
+// dialogs and leaves the small ones open.
+TEST_F(AssistantPayUiTest, EscInsideThePageEndsOnlyTheLargeDialogs) {
+    RUN_IN_OWN_FOLDER();
+    start();
+    struct Row {
+        const char* name;
+        bool large;
+        bool help;
+    } rows[] = {
+        {"large web page", true, false},
+        {"small web page", false, false},
+        {"large help", true, true},
+        {"small help", false, true},
+    };
+    size_t forms = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<CDlgAssistBrowserBase> dialog;
+        int template_id = 0;
+        if (row.help) {
+            dialog = row.large ? std::make_unique<CDlgAssistHelp>()
+                               : std::make_unique<CDlgAssistHelpSmall>();
+            template_id =
+                row.large ? CDlgAssistHelp::kTemplateId : CDlgAssistHelpSmall::kTemplateId;
+        } else {
+            const CString code("1001"), mer("M0001"), dep("D01");
+            dialog = row.large ? std::make_unique<CDlgAssistWebFunc>(code, mer, dep)
+                               : std::make_unique<CDlgAssistWebFuncSmall>(code, mer, dep);
+            template_id =
+                row.large ? CDlgAssistWebFunc::kTemplateId : CDlgAssistWebFuncSmall::kTemplateId;
+            ++forms;
+        }
+        ui_rig::Script script(60000);
+        script.on(template_id, [&](ui_rig::Dialog& web) {
+            size_t helps = static_cast<size_t>(row.help);
+            ASSERT_TRUE(
+                row.help
+                    ? ui_rig::pump_until(
+                          [&] { return service_->page_requests("help").size() >= helps; }, 30000)
+                    : form_arrived(forms));
+            wxWindow* browser = web.get().GetDlgItem(CDlgAssistBrowserBase::kBrowserId);
+            ASSERT_NE(browser, nullptr);
+            RealKeys keys;
+            ASSERT_TRUE(keys.find_window());
+            keys.click(web.rect(CDlgAssistBrowserBase::kBrowserId));
+            std::string focused;
+            ASSERT_TRUE(
+                ui_rig::pump_until([&] { return !(focused = page_focus(browser)).empty(); }, 5000))
+                << "the click did not put the focus into the page";
+            EXPECT_EQ(focused, "WebKitWebView");
+            auto ending = [&] { return platform::ui::DialogProbe::ending(web.get()); };
+            bool ended = false;
+            // a key can be lost on a loaded machine: the large dialogs get a few
+            for (int attempt = 0; attempt < (row.large ? 3 : 1) && !ended; ++attempt) {
+                keys.key("Escape");
+                ended = ui_rig::pump_until(ending, row.large ? 3000 : 1500);
+            }
+            EXPECT_EQ(ended, row.large);
+            if (!ended) {
+                web.click(CDlgAssistBrowserBase::kCloseId);
+            }
+        });
+        dialog->DoModal();
+    }
+}
+
+// Ink on a white page: whether rows [top, bottom) hold any, and its leftmost column.
+struct Ink {
+    bool any = false;
+    int left = INT_MAX;
+};
+
+Ink ink_in(const wxImage& page, int top, int bottom) {
+    Ink ink;
+    for (int y = std::max(top, 0); y < std::min(bottom, page.GetHeight()); ++y) {
+        for (int x = 0; x < page.GetWidth(); ++x) {
+            if (page.GetRed(x, y) < 128 || page.GetGreen(x, y) < 128 || page.GetBlue(x, y) < 128) {
+                ink.any = true;
+                ink.left = std::min(ink.left, x);
+            }
+        }
+    }
+    return ink;
+}
+
+// The print key on the queues of a scheduler of the test's own: a stopped and a refusing
+// default queue say "打印机未连接!" and get no job; the ready one receives the receipt whole,
+// a PNG of the page laid out as the recording canvas has it.
+TEST_F(AssistantPayUiTest, ThePrintKeySendsTheReceiptToTheDefaultQueue) {
+    std::string missing = fakecups::PrivateCups::missing();
+    if (!missing.empty()) {
+        GTEST_SKIP() << "no CUPS scheduler to print to: " << missing;
+    }
+    RUN_IN_OWN_FOLDER();
+    fakecups::PrivateCups cups;
+    std::string error;
+    ASSERT_TRUE(cups.start({{"receipts"}, {"stopped", false, true}, {"refusing", true, false}},
+                           error))
+        << error;
+    start();
+    install_console();
+    setenv("VEMTORA_STANDIN_EXIT", "0", 1);
+    setenv("VEMTORA_STANDIN_ORDSEQ", "WX2026122600001", 1);
+    struct Row {
+        const char* queue;
+        const char* message; // null: printed
+    } rows[] = {
+        {"stopped", "打印机未连接!"},
+        {"refusing", "打印机未连接!"},
+        {"receipts", nullptr},
+    };
+    std::vector<CString> messages;
+    ReceiptFields fields;
+    CDlgWaitPay payment("M0001", "D01", CString(gbk("康民药房")), CString(gbk("城东店")));
+    payment.set_amount("1205");
+    ui_rig::Script script(40000);
+    script.on(kWait, [&](ui_rig::Dialog& wait) {
+        EXPECT_TRUE(ui_rig::pump_until([&] { return payment.state() != CDlgWaitPay::kPaying; },
+                                       15000));
+        ASSERT_EQ(payment.state(), CDlgWaitPay::kPaid);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.queue);
+            cups.make_default(row.queue);
+            size_t before = messages.size();
+            wait.click(CDlgWaitPay::kPrintId);
+            ASSERT_EQ(messages.size(), before + (row.message ? 1 : 0));
+            if (row.message) {
+                EXPECT_EQ(messages.back(), ui_rig::gbk(row.message));
+            }
+        }
+        fields = payment.receipt_fields();
+        wait.click(CDlgWaitPay::kCloseId);
+    });
+    for (const Row& row : rows) {
+        if (row.message) { // the steps run in order: one for each message box
+            script.on(kMessage, [&](ui_rig::Dialog& message) {
+                EXPECT_EQ(message.text(CDlgAssistMessage::kTitleId), ui_rig::gbk("打印机错误"));
+                messages.push_back(message.text(CDlgAssistMessage::kTextId));
+                message.click(IDOK);
+            });
+        }
+    }
+    payment.DoModal();
+    unsetenv("VEMTORA_STANDIN_EXIT");
+    unsetenv("VEMTORA_STANDIN_ORDSEQ");
+
+    ASSERT_TRUE(cups.wait_for_jobs(1, 20000)) << cups.log();
+    std::vector<fakecups::Job> jobs = cups.jobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(cups.job_count(), 1) << "a job went to a stopped queue";
+    EXPECT_EQ(jobs[0].title, "printer");
+    EXPECT_EQ(jobs[0].content_type, "image/png");
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    wxMemoryInputStream stream(jobs[0].document.data(), jobs[0].document.size());
+    wxImage page;
+    ASSERT_TRUE(page.LoadFile(stream, wxBITMAP_TYPE_PNG)) << jobs[0].document.size() << " bytes";
+    EXPECT_EQ(page.GetWidth(), 600);
+    EXPECT_EQ(page.GetHeight(), 380);
+    ASSERT_TRUE(ink_in(page, 0, page.GetHeight()).any) << "a blank page";
+
+    // each line's band, from its top to the next line's, holds ink that starts at its x
+    RecordingCanvas canvas;
+    draw_receipt(canvas, fields);
+    ASSERT_EQ(canvas.lines.size(), 15u);
+    EXPECT_EQ(canvas.lines[6].text, gbk("支付方式：微信"));
+    for (size_t i = 0; i < canvas.lines.size(); ++i) {
+        const RecordingCanvas::Line& line = canvas.lines[i];
+        SCOPED_TRACE(line.y);
+        int bottom = i + 1 < canvas.lines.size() ? canvas.lines[i + 1].y : page.GetHeight();
+        Ink ink = ink_in(page, line.y, bottom);
+        ASSERT_TRUE(ink.any);
+        EXPECT_GE(ink.left, line.x - 1);
+        EXPECT_LE(ink.left, line.x + 12);
+    }
 }
 
 } // namespace

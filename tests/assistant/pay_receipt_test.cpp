@@ -10,6 +10,7 @@
 #include "gateway/gateway.h"
 #include "platform/platform.h"
 #include "tests/assistant/assistant_support.h"
+#include "tests/assistant/recording_canvas.h"
 #include "tests/fakes/gateway/crypto_util.h"
 #include "tests/service/program_run.h"
 
@@ -180,23 +181,7 @@ TEST(PayChannelName, ReadsTheResultFileOfThisPaymentOnly) {
     }
 }
 
-class RecordingCanvas : public ReceiptCanvas {
-public:
-    struct Line {
-        int points;
-        int x;
-        int y;
-        std::string text;
-    };
-    void select_font(int points) override { points_ = points; }
-    void text_out(int x, int y, const CString& text) override {
-        lines.push_back({points_, x, y, text.str()});
-    }
-    std::vector<Line> lines;
-
-private:
-    int points_ = 0;
-};
+using assist_test::RecordingCanvas;
 
 struct ReceiptCase {
     const char* amount;

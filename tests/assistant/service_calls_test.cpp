@@ -111,6 +111,33 @@ TEST_F(ServiceCallsTest, AGbkPasswordArrivesAsGbkBytesAndIsMaskedInTheLog) {
     expect_no_secrets(password);
 }
 
+// A nonce seeded with the clock repeats within its second: two QR-code requests of the same
+// second must still carry their own digits.
+TEST_F(ServiceCallsTest, TwoBarcodeRequestsWithinOneSecondCarryTheirOwnRand) {
+    RUN_IN_OWN_FOLDER();
+    start();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        service_->clear();
+        EXPECT_EQ(session().getBarcodeUrl4spos(), 1);
+        EXPECT_EQ(session().getBarcodeUrl4spos(), 1);
+        std::vector<AssistRequest> got = service_->requests("getBarcodeUrl4spos");
+        ASSERT_EQ(got.size(), 2u);
+        std::string first = got[0].member("timestamp"), second = got[1].member("timestamp");
+        if (first.substr(0, 14) != second.substr(0, 14)) {
+            continue; // the second turned between them: try again
+        }
+        for (const AssistRequest& request : got) {
+            EXPECT_TRUE(request.verified) << request.verify_error;
+            EXPECT_EQ(request.member("rand").size(), 6u);
+            EXPECT_EQ(request.member("rand").find_first_not_of("0123456789"), std::string::npos);
+        }
+        // one chance in a million of a false failure
+        EXPECT_NE(got[0].member("rand"), got[1].member("rand"));
+        return;
+    }
+    FAIL() << "no two requests fell within one second";
+}
+
 TEST_F(ServiceCallsTest, TheLogHoldsEachExchangeInOrder) {
     RUN_IN_OWN_FOLDER();
     start();
@@ -348,17 +375,13 @@ TEST_F(ServiceCallsTest, OnlyAConfiguredNonEmptyMerchantWithAPlainIdHasAKeyFile)
     }
 }
 
-TEST(RequestTexts, TimestampAndRand) {
+TEST(RequestTexts, Timestamp) {
     std::time_t noon = 1767000000; // any second
     std::string at7 = request_timestamp(noon, 7);
     EXPECT_EQ(at7.size(), 15u);
     EXPECT_EQ(at7.back(), '7');
     EXPECT_EQ(request_timestamp(noon, 999).size(), 17u);
     EXPECT_EQ(request_timestamp(noon, 0).substr(0, 14), at7.substr(0, 14));
-    // the generator is seeded with the second: two requests within it carry the same digits
-    EXPECT_EQ(request_rand(noon), request_rand(noon));
-    EXPECT_EQ(request_rand(noon).size(), 6u);
-    EXPECT_EQ(request_rand(noon).find_first_not_of("0123456789"), std::string::npos);
 }
 
 // A key that needs a pass phrase fails, and nothing is asked on the terminal: the child
