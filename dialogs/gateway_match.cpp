@@ -15,14 +15,14 @@ bool rule_matches(const GateInfo& gate, const std::string& code) {
         return false;
     }
     int status = kPatternOk;
-    MatchResult result = pattern.match_exact(code.c_str(), &status);
+    const bool matched = pattern.matches(code.c_str(), &status);
     if (status != kPatternOk) {
         write_log("code rule of gateway " + gate.gate_id +
                       " matches nothing: " + pattern_status_text(status),
                   kLogError);
         return false;
     }
-    return result.size() >= 1 && result[0] != 0;
+    return matched;
 }
 
 } // namespace

@@ -58,6 +58,16 @@ void run_match(const PatternElement* top, int flags, int highest, MatchContext& 
 
 } // namespace
 
+bool fails_at_once(const CompiledPattern& pattern, const char* text, size_t length) {
+    const PatternElement* top = pattern.top();
+    const int least = top->min_length();
+    if (least > 0 && length < static_cast<size_t>(least)) {
+        return true;
+    }
+    return (pattern.flags() & kRegexRightToLeft) == 0 && !top->may_start_empty() &&
+           (length == 0 || !top->first_bytes().has(static_cast<unsigned char>(text[0])));
+}
+
 MatchResult match_whole_text(const CompiledPattern& pattern, const char* text,
                              long long step_budget, MatchRun* run) {
     MatchRun local;
@@ -76,14 +86,8 @@ MatchResult match_whole_text(const CompiledPattern& pattern, const char* text,
         out.status = kPatternTextTooLong;
         return result;
     }
-    const PatternElement* top = pattern.top();
-    const int least = top->min_length();
-    if (least > 0 && length < static_cast<size_t>(least)) {
-        return result;  // too short for any way of matching
-    }
-    if ((pattern.flags() & kRegexRightToLeft) == 0 && !top->may_start_empty() &&
-        (length == 0 || !top->first_bytes().has(static_cast<unsigned char>(text[0])))) {
-        return result;  // no way of matching starts with this byte
+    if (fails_at_once(pattern, text, length)) {
+        return result;
     }
     MatchContext context;
     context.text = reinterpret_cast<const unsigned char*>(text != nullptr ? text : "");

@@ -10,6 +10,10 @@ struct MatchRun {
     long long steps = 0;  // element calls and counted work
 };
 
+// Whether the text of length bytes fails without being tried: it is shorter than every way of
+// matching, or no way starts with its first byte.
+bool fails_at_once(const CompiledPattern& pattern, const char* text, size_t length);
+
 // CompiledPattern::match_exact with a budget of steps.
 MatchResult match_whole_text(const CompiledPattern& pattern, const char* text,
                              long long step_budget, MatchRun* run);

@@ -79,6 +79,9 @@ public:
     // last. When status is given it receives kPatternOk, or the reason why the rule was not
     // really tried (the result is then empty); callers log that reason.
     MatchResult match_exact(const char* text, int* status = nullptr) const;
+    // Whether match_exact would give a match, with the same status; cheaper, since no group
+    // is reported.
+    bool matches(const char* text, int* status = nullptr) const;
     // Deletes the compiled rule; the pattern is empty again and compile_status() is kPatternOk.
     void reset();
 

@@ -6,6 +6,8 @@
 #include "pattern/buffer.h"
 
 struct MatchContext;
+class AutomatonBuilder;
+struct AutomatonFragment;
 
 // A set of byte values, for elements that test exactly one byte.
 struct ByteClass {
@@ -71,6 +73,10 @@ public:
     // the context as it was before the first match.
     virtual int match_next(MatchContext& context) const = 0;
     virtual ~PatternElement() = default;
+    // Describes the element to the rule's position automaton (pattern/position_automaton.h);
+    // false when the automaton cannot stand in for it, which is the case for every element
+    // that does not say otherwise.
+    virtual bool add_to_automaton(AutomatonBuilder&, AutomatonFragment&) const { return false; }
 
     // Whether the element holds memory of its own (a name) and must be destroyed with the
     // compiled rule; the others are given back with the arena as they stand.

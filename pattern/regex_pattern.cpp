@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 #include <vector>
+#include <cstring>
 
 #include "pattern/compiled_pattern.h"
 
@@ -154,6 +155,16 @@ MatchResult RegexPattern::match_exact(const char* text, int* status) const {
     return compiled_->match_exact(text, status);
 }
 
+bool RegexPattern::matches(const char* text, int* status) const {
+    if (!compiled_) {
+        if (status != nullptr) {
+            *status = compile_status_;
+        }
+        return false;
+    }
+    return compiled_->matches(text, status);
+}
+
 void RegexPattern::reset() {
     compile_status_ = kPatternOk;
     if (compiled_) {
@@ -180,6 +191,7 @@ CompiledPattern::~CompiledPattern() {
 }
 
 void CompiledPattern::reset() {
+    automaton_state_.store(kAutomatonUnbuilt, std::memory_order_relaxed);
     if (!arena_.in_use()) {
         // Nothing was made since the last reset (a pattern object's compile after the spare
         // was emptied): only the numbers are set back.
@@ -231,11 +243,98 @@ void CompiledPattern::compile(const char* text, int length, int flags) {
     compile_status_ = status;
 }
 
+namespace {
+
+// The length of a code that the automaton may decide, anything longer when it is longer.
+size_t decided_length(const char* text) {
+    return text != nullptr ? strnlen(text, PositionAutomaton::kMaxLength + 1) : 0;
+}
+
+const unsigned char* bytes_of(const char* text) {
+    return reinterpret_cast<const unsigned char*>(text);
+}
+
+} // namespace
+
+const PositionAutomaton& CompiledPattern::automaton_for_match() const {
+    int state = automaton_state_.load(std::memory_order_acquire);
+    if (state == kAutomatonBuilt) {
+        return automaton_;
+    }
+    if (state == kAutomatonUnbuilt) {
+        automaton_state_.compare_exchange_strong(state, kAutomatonWanted,
+                                                 std::memory_order_relaxed);
+        return PositionAutomaton::none();
+    }
+    return automaton();
+}
+
+const PositionAutomaton& CompiledPattern::automaton() const {
+    int state = automaton_state_.load(std::memory_order_acquire);
+    if (state == kAutomatonUnbuilt || state == kAutomatonWanted) {
+        if (!automaton_state_.compare_exchange_strong(state, kAutomatonBuilding,
+                                                      std::memory_order_acquire)) {
+            return state == kAutomatonBuilt ? automaton_ : PositionAutomaton::none();
+        }
+        automaton_.build(top_, flags_);
+        automaton_state_.store(kAutomatonBuilt, std::memory_order_release);
+        return automaton_;
+    }
+    // While another thread builds it, this match runs the engine.
+    return state == kAutomatonBuilt ? automaton_ : PositionAutomaton::none();
+}
+
+CompiledPattern::Verdict CompiledPattern::verdict_without_engine(const char* text,
+                                                                size_t length) const {
+    if (top_ == nullptr || length == 0 || length > PositionAutomaton::kMaxLength) {
+        return Verdict::kNone;
+    }
+    // The engine would say the same and could not have been stopped.
+    const PositionAutomaton& automaton = automaton_for_match();
+    if (automaton.decides(length)) {
+        return automaton.accepts(bytes_of(text), static_cast<int>(length)) ? Verdict::kMatch
+                                                                           : Verdict::kNoMatch;
+    }
+    return fails_at_once(*this, text, length) ? Verdict::kNoMatch : Verdict::kNone;
+}
+
 MatchResult CompiledPattern::match_exact(const char* text, int* status) const {
+    const size_t length = decided_length(text);
+    const Verdict verdict = verdict_without_engine(text, length);
+    // Only the groups of a match need the engine itself.
+    if (verdict == Verdict::kNoMatch || (verdict == Verdict::kMatch && highest_group_ == 0)) {
+        if (status != nullptr) {
+            *status = kPatternOk;
+        }
+        MatchResult result;
+        if (verdict == Verdict::kMatch) {
+            result.push_back(1);  // one group, group 0 the whole text
+            result.push_back(0);
+            result.push_back(0);
+            result.push_back(static_cast<int>(length));
+        }
+        return result;
+    }
     MatchRun run;
     MatchResult result = match_whole_text(*this, text, kPatternStepBudget, &run);
     if (status != nullptr) {
         *status = run.status;
     }
     return result;  // moved, or built in place
+}
+
+bool CompiledPattern::matches(const char* text, int* status) const {
+    const Verdict verdict = verdict_without_engine(text, decided_length(text));
+    if (verdict != Verdict::kNone) {
+        if (status != nullptr) {
+            *status = kPatternOk;
+        }
+        return verdict == Verdict::kMatch;
+    }
+    MatchRun run;
+    const MatchResult result = match_whole_text(*this, text, kPatternStepBudget, &run);
+    if (status != nullptr) {
+        *status = run.status;
+    }
+    return result.size() > 0 && result[0] != 0;
 }

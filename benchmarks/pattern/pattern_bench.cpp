@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <regex>
@@ -44,8 +45,7 @@ class Ours {
 public:
     explicit Ours(const char* rule) { pattern_.compile(rule, rule_length(rule), 0); }
     bool match(const char* code) const {
-        const MatchResult result = pattern_.match_exact(code);
-        return result.size() > 0 && result[0] != 0;  // the cashier dialog's test
+        return pattern_.matches(code);  // the cashier dialog's test
     }
 
 private:
@@ -251,6 +251,15 @@ void match_codes(benchmark::State& state, int rule, const std::vector<const char
     state.SetLabel(kRules[rule]);
 }
 
+// PATTERN_PASSES=n runs each benchmark for exactly n passes, once: instructions.py counts the
+// instructions of two such runs under callgrind.
+benchmark::internal::Benchmark* fixed_passes(benchmark::internal::Benchmark* benchmark) {
+    if (const char* passes = std::getenv("PATTERN_PASSES")) {
+        benchmark->Iterations(std::atoll(passes));
+    }
+    return benchmark;
+}
+
 struct Engine {
     const char* name;
     void (*walk_compile_and_match)(benchmark::State&);
@@ -273,11 +282,12 @@ void register_engines() {
         engine<StdRegex>("StdRegex"),
     };
     for (const Engine& e : engines) {
-        benchmark::RegisterBenchmark((std::string("Walk/CompileAndMatch/") + e.name).c_str(),
-                                     e.walk_compile_and_match);
+        fixed_passes(benchmark::RegisterBenchmark(
+            (std::string("Walk/CompileAndMatch/") + e.name).c_str(), e.walk_compile_and_match));
     }
     for (const Engine& e : engines) {
-        benchmark::RegisterBenchmark((std::string("Walk/Match/") + e.name).c_str(), e.walk_match);
+        fixed_passes(benchmark::RegisterBenchmark((std::string("Walk/Match/") + e.name).c_str(),
+                                                  e.walk_match));
     }
     for (const char* family : {"Rule/", "RuleHits/"}) {
         const bool hits = std::strcmp(family, "RuleHits/") == 0;
@@ -287,11 +297,11 @@ void register_engines() {
             const std::vector<const char*> codes = hits ? codes_matching(r) : all_codes();
             for (const Engine& e : engines) {
                 const auto match_codes = e.match_codes;
-                benchmark::RegisterBenchmark(
+                fixed_passes(benchmark::RegisterBenchmark(
                     (std::string(family) + number + e.name).c_str(),
                     [match_codes, r, codes](benchmark::State& state) {
                         match_codes(state, r, codes);
-                    });
+                    }));
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "pattern/elements/alternation_element.h"
 
 #include "pattern/match_context.h"
+#include "pattern/position_automaton.h"
 
 AlternationElement::AlternationElement(ElementSpan alternatives) : alternatives_(alternatives) {
     for (int i = 0; i < alternatives_.size(); ++i) {
@@ -48,4 +49,22 @@ int AlternationElement::match_next(MatchContext& context) const {
         return 1;
     }
     return try_from(context, i + 1);
+}
+
+bool AlternationElement::add_to_automaton(AutomatonBuilder& builder,
+                                          AutomatonFragment& out) const {
+    if (alternatives_.empty()) {
+        out = builder.nothing();
+        return true;
+    }
+    out = builder.alternation_start();
+    for (int i = 0; i < alternatives_.size(); ++i) {
+        AutomatonFragment part;
+        if (!alternatives_[i]->add_to_automaton(builder, part)) {
+            return false;
+        }
+        out = builder.either(out, part);
+    }
+    AutomatonBuilder::own_calls(out);
+    return true;
 }

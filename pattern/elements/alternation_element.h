@@ -9,6 +9,7 @@ public:
     explicit AlternationElement(ElementSpan alternatives);
     int match(MatchContext& context) const override;
     int match_next(MatchContext& context) const override;
+    bool add_to_automaton(AutomatonBuilder& builder, AutomatonFragment& out) const override;
 
     const ElementSpan& alternatives() const { return alternatives_; }
 

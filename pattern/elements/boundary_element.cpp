@@ -1,6 +1,7 @@
 #include "pattern/elements/boundary_element.h"
 
 #include "pattern/match_context.h"
+#include "pattern/position_automaton.h"
 
 namespace {
 
@@ -59,4 +60,18 @@ int BoundaryElement::match(MatchContext& context) const {
 int BoundaryElement::match_next(MatchContext& context) const {
     context.step();
     return 0;
+}
+
+bool BoundaryElement::add_to_automaton(AutomatonBuilder& builder, AutomatonFragment& out) const {
+    if (!positive_) {
+        return false;
+    }
+    switch (kind_) {
+    case kTextStart:
+        return builder.text_start(out);
+    case kTextEnd:
+        return builder.text_end(out);
+    default:
+        return false;  // line and word boundaries, and "before a final line break"
+    }
 }

@@ -16,6 +16,7 @@ public:
     BoundaryElement(int kind, bool positive);
     int match(MatchContext& context) const override;
     int match_next(MatchContext& context) const override;
+    bool add_to_automaton(AutomatonBuilder& builder, AutomatonFragment& out) const override;
 
 private:
     bool holds(const MatchContext& context) const;

@@ -1,6 +1,7 @@
 #include "pattern/elements/char_set_element.h"
 
 #include "pattern/match_context.h"
+#include "pattern/position_automaton.h"
 
 CharSetElement::CharSetElement(bool backwards, const ByteClass& bytes) {
     backwards_ = backwards;
@@ -124,4 +125,8 @@ int CharSetElement::match_next(MatchContext& context) const {
     context.step();
     advance_position(context, backwards_, -1);
     return 0;
+}
+
+bool CharSetElement::add_to_automaton(AutomatonBuilder& builder, AutomatonFragment& out) const {
+    return !backwards_ && builder.byte_test(table_, out);
 }

@@ -1,6 +1,7 @@
 #include "pattern/elements/class_name_element.h"
 
 #include "pattern/match_context.h"
+#include "pattern/position_automaton.h"
 
 namespace {
 
@@ -74,4 +75,9 @@ int ClassNameElement::match_next(MatchContext& context) const {
     context.step();
     advance_position(context, backwards_, -1);
     return 0;
+}
+
+bool ClassNameElement::add_to_automaton(AutomatonBuilder& builder,
+                                        AutomatonFragment& out) const {
+    return !backwards_ && builder.byte_test(table_, out);
 }

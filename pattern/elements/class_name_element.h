@@ -18,6 +18,7 @@ public:
     ClassNameElement(int test, bool backwards, bool positive);
     int match(MatchContext& context) const override;
     int match_next(MatchContext& context) const override;
+    bool add_to_automaton(AutomatonBuilder& builder, AutomatonFragment& out) const override;
 
 private:
     ByteClass table_;

@@ -2,6 +2,7 @@
 
 #include "pattern/elements/repeat_support.h"
 #include "pattern/match_context.h"
+#include "pattern/position_automaton.h"
 
 FixedRepeatElement::FixedRepeatElement(const PatternElement* element, int count)
     : element_(element), count_(count) {
@@ -22,4 +23,9 @@ int FixedRepeatElement::match_next(MatchContext& context) const {
     context.step();
     CallDepthGuard guard(context);
     return match_iterations_next(context, element_, count_);
+}
+
+bool FixedRepeatElement::add_to_automaton(AutomatonBuilder& builder,
+                                          AutomatonFragment& out) const {
+    return builder.repeat(element_, count_, 0, AutomatonBuilder::Repeat::kFixed, out);
 }

@@ -8,6 +8,7 @@ public:
     FixedRepeatElement(const PatternElement* element, int count);
     int match(MatchContext& context) const override;
     int match_next(MatchContext& context) const override;
+    bool add_to_automaton(AutomatonBuilder& builder, AutomatonFragment& out) const override;
 
 private:
     const PatternElement* element_;

@@ -5,6 +5,7 @@
 
 #include "pattern/elements/repeat_support.h"
 #include "pattern/match_context.h"
+#include "pattern/position_automaton.h"
 
 // The record on the backtrack stack, top last: the offered end positions (sorted), their
 // count, the capture-stack and backtrack-stack sizes where the added iterations began, the
@@ -154,4 +155,9 @@ int GreedyRepeatElement::match_next(MatchContext& context) const {
     }
     add_with_fresh_record(context);
     return 1;
+}
+
+bool GreedyRepeatElement::add_to_automaton(AutomatonBuilder& builder,
+                                           AutomatonFragment& out) const {
+    return builder.repeat(element_, minimum_, extra_, AutomatonBuilder::Repeat::kGreedy, out);
 }

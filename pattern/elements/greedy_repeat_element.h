@@ -9,6 +9,7 @@ public:
     GreedyRepeatElement(const PatternElement* element, int minimum, int extra);
     int match(MatchContext& context) const override;
     int match_next(MatchContext& context) const override;
+    bool add_to_automaton(AutomatonBuilder& builder, AutomatonFragment& out) const override;
 
 private:
     // Adds iterations after the minimum and pushes a fresh record.

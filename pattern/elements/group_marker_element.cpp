@@ -1,6 +1,7 @@
 #include "pattern/elements/group_marker_element.h"
 
 #include "pattern/match_context.h"
+#include "pattern/position_automaton.h"
 
 GroupMarkerElement::GroupMarkerElement(int number, bool closes)
     : number_(number), closes_(closes) {}
@@ -81,4 +82,14 @@ void GroupMarkerElement::undo_close(MatchContext& context) const {
         record[kCaptureEnd] = -1;
         record[kCaptureCounter] = 0;
     }
+}
+
+bool GroupMarkerElement::add_to_automaton(AutomatonBuilder& builder,
+                                          AutomatonFragment& out) const {
+    // The automaton reads no captures; a marker without a number fails every match.
+    if (number_ < 0) {
+        return false;
+    }
+    out = builder.group_marker(!closes_);
+    return true;
 }

@@ -10,6 +10,7 @@ public:
     GroupMarkerElement(int number, bool closes);
     int match(MatchContext& context) const override;
     int match_next(MatchContext& context) const override;
+    bool add_to_automaton(AutomatonBuilder& builder, AutomatonFragment& out) const override;
 
     // Named groups get their number once the whole pattern is read.
     void set_number(int number) { number_ = number; }

@@ -2,6 +2,7 @@
 
 #include "pattern/elements/repeat_support.h"
 #include "pattern/match_context.h"
+#include "pattern/position_automaton.h"
 
 // On the backtrack stack, top last: for each added iteration the element's state and the
 // position where the iteration began, then their number. A one-byte element keeps only the
@@ -82,4 +83,9 @@ int LazyRepeatElement::match_next(MatchContext& context) const {
         return 1;
     }
     return 0;
+}
+
+bool LazyRepeatElement::add_to_automaton(AutomatonBuilder& builder,
+                                         AutomatonFragment& out) const {
+    return builder.repeat(element_, minimum_, extra_, AutomatonBuilder::Repeat::kLazy, out);
 }

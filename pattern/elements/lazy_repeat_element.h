@@ -8,6 +8,7 @@ public:
     LazyRepeatElement(const PatternElement* element, int minimum, int extra);
     int match(MatchContext& context) const override;
     int match_next(MatchContext& context) const override;
+    bool add_to_automaton(AutomatonBuilder& builder, AutomatonFragment& out) const override;
 
 private:
     int match_next_bytes(MatchContext& context) const;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pattern/match_context.h"
+#include "pattern/position_automaton.h"
 
 LiteralElement::LiteralElement(Bytes bytes, bool backwards, bool ignore_case)
     : bytes_(bytes), ignore_case_(ignore_case) {
@@ -68,4 +69,8 @@ int LiteralElement::match_next(MatchContext& context) const {
     context.step();
     advance_position(context, backwards_, -bytes_.size());
     return 0;
+}
+
+bool LiteralElement::add_to_automaton(AutomatonBuilder& builder, AutomatonFragment& out) const {
+    return !backwards_ && builder.literal(bytes_.data(), bytes_.size(), ignore_case_, out);
 }

@@ -9,6 +9,7 @@ public:
     LiteralElement(Bytes bytes, bool backwards, bool ignore_case);
     int match(MatchContext& context) const override;
     int match_next(MatchContext& context) const override;
+    bool add_to_automaton(AutomatonBuilder& builder, AutomatonFragment& out) const override;
 
 private:
     Bytes bytes_;

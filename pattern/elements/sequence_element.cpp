@@ -1,6 +1,7 @@
 #include "pattern/elements/sequence_element.h"
 
 #include "pattern/match_context.h"
+#include "pattern/position_automaton.h"
 
 SequenceElement::SequenceElement(ElementSpan elements, bool backwards) : elements_(elements) {
     backwards_ = backwards;
@@ -52,4 +53,20 @@ int SequenceElement::match_next(MatchContext& context) const {
         return 0;
     }
     return run_from(context, k);
+}
+
+bool SequenceElement::add_to_automaton(AutomatonBuilder& builder, AutomatonFragment& out) const {
+    if (backwards_) {
+        return false;
+    }
+    out = builder.sequence_start();
+    for (int i = 0; i < elements_.size(); ++i) {
+        AutomatonFragment part;
+        if (!elements_[i]->add_to_automaton(builder, part)) {
+            return false;
+        }
+        out = builder.then(out, part);
+    }
+    AutomatonBuilder::own_calls(out);
+    return true;
 }

@@ -10,6 +10,7 @@ public:
     SequenceElement(ElementSpan elements, bool backwards);
     int match(MatchContext& context) const override;
     int match_next(MatchContext& context) const override;
+    bool add_to_automaton(AutomatonBuilder& builder, AutomatonFragment& out) const override;
 
     const ElementSpan& elements() const { return elements_; }
 

@@ -1,4 +1,5 @@
-// Compile and whole-text match of arbitrary rules and codes.
+// Compile and whole-text match of arbitrary rules and codes, and the position automaton against
+// the engine wherever it decides.
 // Input: one byte of flags, two bytes (little endian) of pattern length, the pattern, then the
 // text (up to its first zero byte, as a code is a null-terminated text).
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "pattern/compiled_pattern.h"
 #include "pattern/match_driver.h"
 #include "pattern/pattern.h"
 
@@ -78,11 +80,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(second[i] == result[i]);
     }
 
-    // The face the dialogs call, with the full budget, agrees with a run that needed less.
+    // The faces the dialogs call, with the full budget, agree with a run that needed less.
     if (run.status != kPatternStepBudgetSpent) {
         int status = -1;
         const MatchResult face = pattern.match_exact(text.c_str(), &status);
         check(status == run.status && face.size() == result.size());
+        for (int i = 0; i < result.size(); ++i) {
+            check(face[i] == result[i]);
+        }
+        status = -1;
+        check(pattern.matches(text.c_str(), &status) == (result.size() > 0));
+        check(status == run.status);
+    }
+
+    // Where the automaton decides, the engine with the full budget says the same, was not
+    // stopped, and stayed within the automaton's bound.
+    if (pattern.compiled() != nullptr && pattern.compiled()->automaton().decides(text.size())) {
+        MatchRun full;
+        const MatchResult engine = match_whole_text(pattern, text.c_str(), kPatternStepBudget,
+                                                    &full);
+        check(full.status == kPatternOk);
+        check(static_cast<double>(full.steps) <= pattern.compiled()->automaton().step_bound());
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        check(pattern.compiled()->automaton().accepts(bytes, static_cast<int>(text.size())) ==
+              (engine.size() > 0));
+        int status = -1;
+        const MatchResult face = pattern.match_exact(text.c_str(), &status);
+        check(status == kPatternOk && face.size() == engine.size());
+        for (int i = 0; i < engine.size(); ++i) {
+            check(face[i] == engine[i]);
+        }
     }
     return 0;
 }
