@@ -297,8 +297,9 @@ int write_log(std::string_view message, std::string_view level) {
     line += level;
     line += ' ';
     append_capped(line, message);
-    line += '\n';
-    const std::string bytes = to_text_mode(line);
+    // Most messages are one line: copied again only for line breaks of their own.
+    std::string bytes = line.find('\n') == std::string::npos ? std::move(line) : to_text_mode(line);
+    bytes += "\r\n";
 
     const std::string dir = log_dir();
     std::lock_guard<std::mutex> lock(g_logMutex);
