@@ -8,6 +8,8 @@
 //     ln-file:<name>      gives today's file a second name <name> in the Log folder
 //     over-file           renames a new file holding a line "other" onto today's file
 //     mv-dir:<name>       renames the Log folder to <name> in the program folder
+//     link-log:<name>     makes the Log folder a symbolic link to a new folder <name> in the
+//                         program folder (in place of the folder or link there)
 //     fork:<message>      a child process writes a line and ends; prints its result
 //     tz:<zone>           switches the local time zone (a POSIX TZ text)
 //     name                prints today's file name
@@ -19,6 +21,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -51,6 +54,11 @@ int steps(int argc, char** argv) {
             std::rename(other.c_str(), today.c_str());
         } else if (step.rfind("mv-dir:", 0) == 0) {
             std::rename(log_dir().c_str(), (exe_dir() + "/" + step.substr(7)).c_str());
+        } else if (step.rfind("link-log:", 0) == 0) {
+            const std::string target = step.substr(9);
+            mkdir((exe_dir() + "/" + target).c_str(), 0750);
+            std::system(("rm -rf '" + log_dir() + "'").c_str());
+            symlink(target.c_str(), log_dir().c_str());
         } else if (step.rfind("fork:", 0) == 0) {
             std::fflush(stdout);
             const pid_t child = fork();

@@ -290,6 +290,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeptFileCase{"FolderMovedAwayKeepsItsLines",
                      {"log:a", "mv-dir:OldLog", "log:b"}, {"b"}, {"a"},
                      "OldLog/%DAY%"},
+        // A folder reached through a link that is pointed elsewhere between two lines.
+        KeptFileCase{"LogFolderLinkPointedElsewhere",
+                     {"link-log:FirstLog", "log:a", "log:b", "link-log:SecondLog", "log:c"}, {"c"},
+                     {"a", "b"},
+                     "FirstLog/%DAY%"},
         // A child shares the parent's open file and what watches its names: the child's line
         // after a move (to a file already there, so it makes no new name) must not hide the
         // move from the parent's next line.
