@@ -20,9 +20,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
-#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
