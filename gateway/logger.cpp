@@ -1,10 +1,14 @@
 #include "gateway/logger.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -87,16 +91,111 @@ void close_to_others(int fd) {
     }
 }
 
+// Tells, without a look-up of the path, that no name on the way to the day's file has changed
+// since the file was opened: an inotify queue on the log folder (every name in it) and on each
+// folder above it (for being moved or removed). The kernel
+// queues an event before the call that renames or removes returns, so a line that follows a
+// move or a removal finds it. A non-blocking read of an empty queue costs a third of a stat of
+// the path, and a line asks nothing else. Only trusted for a path without symbolic links, in
+// the process that made it: a child process shares the queue, so it stops reading it.
+class NameWatch {
+public:
+    NameWatch() = default;
+    NameWatch(const NameWatch&) = delete;
+    NameWatch& operator=(const NameWatch&) = delete;
+    ~NameWatch() { stop(); }
+
+    // Starts watching the names on the way to dir; false when it cannot (then every line asks
+    // by path).
+    bool start(const std::string& dir) {
+        stop();
+        char* real = realpath(dir.c_str(), nullptr);
+        const bool canonical = real != nullptr && dir == real;
+        free(real);
+        if (!canonical) {
+            return false;
+        }
+        g_forked = 0;
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0) {
+            return false;
+        }
+        // Every name in the log folder; the folders above only for themselves.
+        constexpr uint32_t kSelf = IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR;
+        constexpr uint32_t kNames = kSelf | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+        std::string folder = dir;
+        for (uint32_t mask = kNames;; mask = kSelf) {
+            if (inotify_add_watch(fd_, folder.c_str(), mask) < 0) {
+                stop();
+                return false;
+            }
+            const size_t slash = folder.rfind('/');
+            if (slash == std::string::npos || folder == "/") {
+                break;
+            }
+            folder.resize(slash == 0 ? 1 : slash);
+        }
+        return true;
+    }
+    void stop() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+        fd_ = -1;
+    }
+    // True when nothing has changed since start (or the last call); false when something did
+    // or may have: then the caller asks by path.
+    bool quiet() {
+        if (fd_ < 0) {
+            return false;
+        }
+        if (g_forked.load(std::memory_order_relaxed) != 0) {
+            // A child: the queue is its parent's too, and what it reads the parent would miss.
+            g_forked = 0;
+            stop();
+            return false;
+        }
+        alignas(inotify_event) char events[4096];
+        bool changed = false;
+        // Drained, so that the next lines find it quiet again; a folder that never stops
+        // changing only costs a look-up of the path a line.
+        for (int reads = 0; reads < 16; ++reads) {
+            const ssize_t n = read(fd_, events, sizeof events);
+            if (n > 0) {
+                changed = true;
+                continue;
+            }
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n < 0 && errno == EAGAIN) {
+                return !changed;
+            }
+            stop();
+            return false;
+        }
+        return false;
+    }
+    // Called in a child made by fork.
+    static void on_fork() { g_forked = 1; }
+
+private:
+    static inline std::atomic<int> g_forked{0};
+    int fd_ = -1;
+};
+
 // The day's file, kept open in append mode between lines (under g_logMutex): opening and
-// closing it and checking its folder for every line cost more than writing the line. The path
-// is looked up again before each line, so that a new day's name, a file moved or deleted and
-// a folder removed while the program runs all lead to the file the line belongs in.
+// closing it and checking its folder for every line cost more than writing the line. Before
+// each line the open file is checked to be still the one at the day's path, so that a new
+// day's name, a file moved or deleted and a folder removed while the program runs all lead to
+// the file the line belongs in: by the watch on the names, or when it is not quiet, by the
+// path's file.
 class DayFile {
 public:
     // The descriptor for path in dir, opened anew when the open one is no longer the file at
     // path; -1 when it can be neither opened nor created.
     int at(const std::string& dir, const std::string& path) {
-        if (!still_at(path)) {
+        if (fd_ < 0 || path_ != path || (!names_.quiet() && !still_at(path))) {
             open_at(dir, path);
         }
         return fd_;
@@ -107,26 +206,30 @@ public:
         }
         fd_ = -1;
         path_.clear();
+        names_.stop();
     }
 
 private:
     bool still_at(const std::string& path) const {
         struct stat now {};
-        return fd_ >= 0 && path_ == path && stat(path.c_str(), &now) == 0 &&
-               now.st_dev == device_ && now.st_ino == inode_;
+        return stat(path.c_str(), &now) == 0 && now.st_dev == device_ && now.st_ino == inode_;
     }
     void open_at(const std::string& dir, const std::string& path) {
         close_file();
         if (!ensure_log_folder(dir)) {
             return;
         }
+        // Watched before the file is opened, so that no change after the opening goes unseen.
+        names_.start(dir);
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
         if (fd < 0) {
+            names_.stop();
             return;
         }
         struct stat opened {};
         if (fstat(fd, &opened) != 0) {
             close(fd);
+            names_.stop();
             return;
         }
         close_to_others(fd);
@@ -140,11 +243,15 @@ private:
     std::string path_;  // what it was opened as
     dev_t device_ = 0;  // and which file that was
     ino_t inode_ = 0;
+    NameWatch names_;
 };
 
 // Never destroyed: exit handlers may still log.
 DayFile& day_file() {
-    static DayFile* const file = new DayFile();
+    static DayFile* const file = [] {
+        pthread_atfork(nullptr, nullptr, &NameWatch::on_fork);
+        return new DayFile();
+    }();
     return *file;
 }
 
@@ -190,8 +297,9 @@ int write_log(std::string_view message, std::string_view level) {
     line += level;
     line += ' ';
     append_capped(line, message);
-    line += '\n';
-    const std::string bytes = to_text_mode(line);
+    // Most messages are one line: copied again only for line breaks of their own.
+    std::string bytes = line.find('\n') == std::string::npos ? std::move(line) : to_text_mode(line);
+    bytes += "\r\n";
 
     const std::string dir = log_dir();
     std::lock_guard<std::mutex> lock(g_logMutex);

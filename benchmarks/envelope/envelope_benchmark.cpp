@@ -1,7 +1,8 @@
 // One pay request's envelope as the client builds and checks it, without the network:
 // encrypt the password and the order lines, sign string and MAC, styled write, parse the
 // reply, check its MAC, store it; beside the bare OpenSSL and jsoncpp calls it is made of.
-// The ratio of the two is what the envelope costs over its parts (target: at most 1.15).
+// The ratio of the two is what the envelope costs over its parts (target: at most 1.15); the
+// log line alone shows what of it is the log's.
 
 #include <benchmark/benchmark.h>
 
@@ -257,6 +258,21 @@ void BM_BareCalls(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BareCalls)->Apply(fixed_passes);
+
+// --- the envelope's log line alone --------------------------------------------------------
+
+// The one line a pass writes (the reply's sign string), what it costs of the envelope: the
+// kept file's write and the look whether its path still names it.
+void BM_LogLine(benchmark::State& state) {
+    set_log_suffix("_envelope_benchmark");
+    const std::string line(360, 'x');
+    for (auto _ : state) {
+        if (write_log(line, kLogInfo) != 1) {
+            state.SkipWithError("line lost");
+        }
+    }
+}
+BENCHMARK(BM_LogLine)->Apply(fixed_passes);
 
 } // namespace
 

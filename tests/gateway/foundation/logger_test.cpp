@@ -234,7 +234,8 @@ struct KeptFileCase {
     const char* name;
     std::vector<std::string> steps;     // log_probe --steps
     std::vector<std::string> today;     // the messages today's file holds afterwards
-    std::vector<std::string> moved;     // and the file moved away ("moved.log"), if any
+    std::vector<std::string> moved;     // and the file moved away, if any
+    const char* moved_file = "Log/moved.log"; // in the program folder; "%DAY%" for today's name
 };
 
 // Case names in test output.
@@ -263,7 +264,11 @@ TEST_P(KeptDayFile, EveryLineLandsInTheFileAtTheDaysPath) {
     EXPECT_EQ(out.find('0'), std::string::npos) << "a line was lost: " << out;
     EXPECT_EQ(messages_in(dir_ + "/Log/" + today() + "_vemtora.log"), row.today);
     if (!row.moved.empty()) {
-        EXPECT_EQ(messages_in(dir_ + "/Log/moved.log"), row.moved);
+        std::string moved = row.moved_file;
+        if (const size_t day = moved.find("%DAY%"); day != std::string::npos) {
+            moved.replace(day, 5, today() + "_vemtora.log");
+        }
+        EXPECT_EQ(messages_in(dir_ + "/" + moved), row.moved);
     }
 }
 
@@ -276,7 +281,26 @@ INSTANTIATE_TEST_SUITE_P(
         KeptFileCase{"FolderRemovedWhileRunningIsMadeAgain",
                      {"log:a", "rm-dir", "log:b", "log:c"}, {"b", "c"}, {}},
         KeptFileCase{"FileMovedAwayKeepsItsLines", {"log:a", "mv-file:moved.log", "log:b"},
-                     {"b"}, {"a"}}),
+                     {"b"}, {"a"}},
+        // The file still has a name and a link count of one: only its name at the path went.
+        KeptFileCase{"NameRemovedFromAFileWithTwoNames",
+                     {"log:a", "ln-file:moved.log", "rm-file", "log:b"}, {"b"}, {"a"}},
+        KeptFileCase{"FileReplacedByAnotherOneAtItsPath", {"log:a", "over-file", "log:b"},
+                     {"other", "b"}, {}},
+        KeptFileCase{"FolderMovedAwayKeepsItsLines",
+                     {"log:a", "mv-dir:OldLog", "log:b"}, {"b"}, {"a"},
+                     "OldLog/%DAY%"},
+        // A folder reached through a link that is pointed elsewhere between two lines.
+        KeptFileCase{"LogFolderLinkPointedElsewhere",
+                     {"link-log:FirstLog", "log:a", "log:b", "link-log:SecondLog", "log:c"}, {"c"},
+                     {"a", "b"},
+                     "FirstLog/%DAY%"},
+        // A child shares the parent's open file and what watches its names: the child's line
+        // after a move (to a file already there, so it makes no new name) must not hide the
+        // move from the parent's next line.
+        KeptFileCase{"MoveSeenByAChildAndByTheParentAfterIt",
+                     {"log:a", "mv-file:moved.log", "over-file", "fork:b", "log:c"},
+                     {"other", "b", "c"}, {"a"}}),
     [](const ::testing::TestParamInfo<KeptFileCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProbeFolder, ANewDayStartsANewFile) {
