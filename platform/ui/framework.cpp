@@ -42,12 +42,23 @@ void add_image_handlers() {
     }
 }
 
+// GDK's calls, found in the GDK that wx loaded. A host that loads this library with
+// RTLD_LOCAL (the console does) keeps GDK out of the global scope, where RTLD_DEFAULT looks,
+// so the loaded library is asked by name as well; RTLD_NOLOAD never loads a second GDK.
+void* gdk_symbol(const char* name) {
+    if (void* fn = dlsym(RTLD_DEFAULT, name)) {
+        return fn;
+    }
+    static void* const gdk = dlopen("libgdk-3.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    return gdk ? dlsym(gdk, name) : nullptr;
+}
+
 // GTK would choose Wayland on its own when WAYLAND_DISPLAY is set; the display check below
 // and the test rig speak X11, so restrict GDK to it. GDK is loaded by wx already, and
 // this one call is not worth its development headers.
 void allow_x11_backend_only() {
     using Fn = void (*)(const char*);
-    if (auto fn = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "gdk_set_allowed_backends"))) {
+    if (auto fn = reinterpret_cast<Fn>(gdk_symbol("gdk_set_allowed_backends"))) {
         fn("x11");
     }
 }
@@ -145,8 +156,8 @@ int screen_width() {
     // list may still be empty (or a monitor smaller) right after the toolkit started.
     using ScreenFn = void* (*)();
     using WidthFn = int (*)(void*);
-    static auto screen = reinterpret_cast<ScreenFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
-    static auto width = reinterpret_cast<WidthFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_width"));
+    static auto screen = reinterpret_cast<ScreenFn>(gdk_symbol("gdk_screen_get_default"));
+    static auto width = reinterpret_cast<WidthFn>(gdk_symbol("gdk_screen_get_width"));
     if (screen && width) {
         if (void* s = screen()) {
             if (int w = width(s); w > 0) {
@@ -171,9 +182,9 @@ double font_resolution() {
     // GDK's screen resolution, as pango uses it for every widget's text
     using ScreenFn = void* (*)();
     using ResolutionFn = double (*)(void*);
-    static auto screen = reinterpret_cast<ScreenFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_default"));
+    static auto screen = reinterpret_cast<ScreenFn>(gdk_symbol("gdk_screen_get_default"));
     static auto resolution =
-        reinterpret_cast<ResolutionFn>(dlsym(RTLD_DEFAULT, "gdk_screen_get_resolution"));
+        reinterpret_cast<ResolutionFn>(gdk_symbol("gdk_screen_get_resolution"));
     if (framework_status().ok() && screen && resolution) {
         if (void* s = screen()) {
             double dpi = resolution(s);
