@@ -70,6 +70,22 @@ public:
         return std::string();
     }
 
+    // Logs in through the log-in window as a cashier types; the main window, or "" if none
+    // followed (or no log-in window came).
+    std::string log_in(const std::string& user, const std::string& password) const {
+        std::string login = next_window("");
+        if (login.empty()) {
+            return std::string();
+        }
+        std::string id = login.substr(0, login.find('\n'));
+        xdotool({"windowfocus", "--sync", id});
+        xdotool({"type", "--delay", "20", user});
+        xdotool({"key", "Tab"});
+        xdotool({"type", "--delay", "20", password});
+        xdotool({"key", "Return"});
+        return next_window(login);
+    }
+
 private:
     bool ok_ = false;
     std::string display_;
@@ -89,15 +105,7 @@ TEST(AssistantProgram, LogsInByAccountShowsTheMainDialogAndEndsOnEsc) {
         status = ui_rig::run_program(installation.program, {}, {"DISPLAY=" + screen.display()},
                                      60000, output);
     });
-    std::string login = screen.next_window("");
-    ASSERT_FALSE(login.empty());
-    std::string id = login.substr(0, login.find('\n'));
-    screen.xdotool({"windowfocus", "--sync", id});
-    screen.xdotool({"type", "--delay", "20", "  cashier01 "});
-    screen.xdotool({"key", "Tab"});
-    screen.xdotool({"type", "--delay", "20", "pw"});
-    screen.xdotool({"key", "Return"});
-    std::string main_window = screen.next_window(login);
+    std::string main_window = screen.log_in("  cashier01 ", "pw");
     EXPECT_FALSE(main_window.empty());
     for (int attempt = 0;
          attempt < 5 && !main_window.empty() && screen.visible_windows() == main_window;
@@ -142,15 +150,7 @@ TEST(AssistantProgram, TheScreenWidthChoosesTheMainDialog) {
             status = ui_rig::run_program(installation.program, {},
                                          {"DISPLAY=" + screen.display()}, 60000, output);
         });
-        std::string login = screen.next_window("");
-        ASSERT_FALSE(login.empty());
-        std::string id = login.substr(0, login.find('\n'));
-        screen.xdotool({"windowfocus", "--sync", id});
-        screen.xdotool({"type", "--delay", "20", "cashier01"});
-        screen.xdotool({"key", "Tab"});
-        screen.xdotool({"type", "--delay", "20", "pw"});
-        screen.xdotool({"key", "Return"});
-        std::string main_window = screen.next_window(login);
+        std::string main_window = screen.log_in("cashier01", "pw");
         ASSERT_FALSE(main_window.empty());
         std::string main_id = main_window.substr(0, main_window.find('\n'));
         std::string geometry = screen.xdotool({"getwindowgeometry", main_id});
