@@ -1,5 +1,6 @@
 #include "updater/update_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 
 #include "gateway/gateway.h"
+#include "platform/owners/dir.h"
 #include "platform/owners/evp.h"
 #include "platform/platform.h"
 #include "updater/file_descriptor.h"
@@ -35,7 +37,7 @@ std::string printable(std::string text) {
     return text;
 }
 
-// The declared size: decimal digits only, above 0 and within the download cap.
+// The declared size: decimal digits only, within the download cap (0 for an empty file).
 bool parse_size(const std::string& text, size_t& size) {
     if (text.empty() || text.size() > 16) {
         return false;
@@ -47,7 +49,7 @@ bool parse_size(const std::string& text, size_t& size) {
         }
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
-    if (value == 0 || value > kDownloadCap) {
+    if (value > kDownloadCap) {
         return false;
     }
     size = static_cast<size_t>(value);
@@ -71,7 +73,7 @@ std::string fetch_one(const std::string& update_dir, const UpdateFile& file,
     }
     size_t size = 0;
     if (!parse_size(file.file_size, size)) {
-        return "the size \"" + file.file_size + "\" is no size above 0";
+        return "the size \"" + file.file_size + "\" is no size";
     }
     const std::string path = update_dir + "/" + file.filename;
     // The declared size is the cap: a longer body stops the download.
@@ -167,13 +169,62 @@ size_t download_update_files(const std::string& update_dir, const std::vector<Up
     return verified;
 }
 
-bool empty_folder(const std::string& folder) {
-    std::vector<std::string> files, folders;
-    if (!platform::list_dir(folder, files, folders)) {
+namespace {
+
+// Deeper than any folder an update or its service makes; a deeper tree is left as it is.
+constexpr int kMaxDepth = 64;
+
+// Removes every entry of the open folder: folders with all they hold, links as links (never
+// followed). False when anything stays.
+bool remove_entries(int folder, int depth) {
+    const int listing_fd = dup(folder);
+    DirPtr listing(listing_fd >= 0 ? fdopendir(listing_fd) : nullptr);
+    if (!listing) {
+        if (listing_fd >= 0) {
+            close(listing_fd);
+        }
         return false;
     }
-    for (const std::string& file : files) {
-        platform::remove_file(folder + "/" + file);
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(listing.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
     }
-    return true;
+    bool ok = true;
+    for (const std::string& name : names) {
+        struct stat st;
+        if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = ok && errno == ENOENT;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const FileDescriptor sub(
+                openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            ok = sub.ok() && depth < kMaxDepth && remove_entries(sub.get(), depth + 1) && ok;
+            ok = unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 && ok;
+        } else {
+            ok = unlinkat(folder, name.c_str(), 0) == 0 && ok;
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+bool empty_folder(const std::string& folder) {
+    const FileDescriptor fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return fd.ok() && remove_entries(fd.get(), 0);
+}
+
+bool make_empty_folder(const std::string& folder) {
+    struct stat st;
+    if (lstat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && unlink(folder.c_str()) != 0) {
+        return false;
+    }
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+        return false;
+    }
+    return empty_folder(folder);
 }

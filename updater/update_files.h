@@ -23,13 +23,17 @@ bool is_plain_file_name(const std::string& name);
 bool file_md5_hex(const std::string& path, std::string& hex);
 
 // Downloads the files in order into update_dir, each verified before the next is fetched: a
-// plain name, a decimal size above 0, a 2xx download of exactly that size, the MD5 of the
-// whole file equal to file_md5. The first file that fails empties update_dir (every file
-// directly in it), is logged, and ends the downloads. ca_file: the CA file HTTPS trusts,
-// empty for the system's store. Returns how many files were verified: files.size() when all
-// were.
+// plain name, a decimal size (0 for an empty file), a 2xx download of exactly that size, the
+// MD5 of the whole file equal to file_md5. The first file that fails empties update_dir, is
+// logged, and ends the downloads. ca_file: the CA file HTTPS trusts, empty for the system's
+// store. Returns how many files were verified: files.size() when all were.
 size_t download_update_files(const std::string& update_dir, const std::vector<UpdateFile>& files,
                              const std::string& ca_file);
 
-// Deletes every file directly in folder (sub-folders stay); false when it cannot be listed.
+// Removes everything in folder: files, links (as links, never followed) and folders with all
+// they hold. False when folder is no folder (a link to one included) or something stays.
 bool empty_folder(const std::string& folder);
+
+// Makes folder an empty folder of its own: a link or file of that name is removed (never
+// followed), a missing folder made, and whatever it holds removed as empty_folder does.
+bool make_empty_folder(const std::string& folder);

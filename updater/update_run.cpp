@@ -61,23 +61,20 @@ std::string update_folder(const std::string& program_dir) {
     return program_dir + "/update";
 }
 
-int install_update(const std::string& program_dir) {
+int install_update(const std::string& program_dir, const std::vector<UpdateFile>& files) {
     const std::string update = update_folder(program_dir);
-    if (!is_directory(update)) {
-        return 0;
-    }
-    const int copied = copy_folder(update, program_dir);
+    const int installed = install_files(update, program_dir, files);
     empty_folder(update);
-    return copied;
+    return installed;
 }
 
 bool run_update(UpdateChecker& checker, const UpdateSettings& settings) {
+    // First of all: an install that a kill or a power cut interrupted is ended.
+    finish_interrupted_install(settings.program_dir);
     checker.check_for_update();
     const std::string update = update_folder(settings.program_dir);
-    if (!platform::dir_exists(update)) {
-        platform::make_dir(update);
-    }
-    empty_folder(update);
+    // Whatever an earlier run or anyone else left there goes: only this run's files count.
+    make_empty_folder(update);
     const size_t verified = download_update_files(update, g_updateFiles, checker.ca_file);
     if (verified == 0 || verified != g_updateFiles.size()) {
         return false;
@@ -86,5 +83,5 @@ bool run_update(UpdateChecker& checker, const UpdateSettings& settings) {
         write_log("A console still runs; the update waits in the update folder", kUpdateLogInfo);
         return false;
     }
-    return install_update(settings.program_dir) == 1;
+    return install_update(settings.program_dir, g_updateFiles) == 1;
 }

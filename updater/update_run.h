@@ -3,6 +3,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "updater/update_files.h"
 
 class UpdateChecker;
 
@@ -31,11 +34,12 @@ bool wait_for_consoles(const UpdateSettings& settings);
 // The update folder of a program folder.
 std::string update_folder(const std::string& program_dir);
 
-// Installs the update folder over the program folder and then empties it, whether or not
-// the copy succeeded. 1 when installed, 0 otherwise.
-int install_update(const std::string& program_dir);
+// Installs the verified files from the update folder over the program folder and then
+// empties the update folder, whether or not the install succeeded. 1 when installed, 0
+// otherwise.
+int install_update(const std::string& program_dir, const std::vector<UpdateFile>& files);
 
-// The whole run after start-up: the update check, a fresh update folder, the downloads,
-// and, when every offered file was verified, the wait and the install. True when an update
-// was installed.
+// The whole run after start-up: an interrupted install ended, the update check, a fresh
+// update folder, the downloads, and, when every offered file was verified, the wait and the
+// install. True when an update was installed.
 bool run_update(UpdateChecker& checker, const UpdateSettings& settings);

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -333,6 +334,90 @@ TEST_F(Updater, VerifiedFilesAreInstalledWithTheirModes) {
     }
 }
 
+// An empty file is a file like any other: size "0" and the MD5 of no bytes.
+TEST_F(Updater, AnEmptyFileIsInstalled) {
+    write_bytes(path("marker"), "old marker");
+    const Offer empty = service_.offer("marker", "");
+    ASSERT_EQ(empty.file_size, "0");
+    service_.push_answer(FakeUpdateService::upgrade_answer({empty, service_.offer("b", "b")}));
+    EXPECT_TRUE(run());
+    EXPECT_EQ(bytes_of(path("marker")), "");
+    EXPECT_EQ(bytes_of(path("b")), "b");
+    EXPECT_EQ(names_in(update_dir()), Texts{});
+}
+
+// What update/ held before the run, or was given while the run waited, is never installed
+// and never followed: only the files this run downloaded and verified go in, with the bytes
+// that were verified.
+struct StrangerRow {
+    const char* name;
+    std::function<void(const std::string& update, const std::string& elsewhere)> before;
+    std::function<void(const std::string& update)> while_waiting;
+    bool installed; // the offered file
+};
+
+void make_link(const std::string& target, const std::string& link) {
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+}
+
+const StrangerRow kStrangers[] = {
+    {"leftovers_of_an_earlier_run",
+     [](const std::string& u, const std::string& elsewhere) {
+         ASSERT_TRUE(platform::make_dir(u));
+         ASSERT_TRUE(platform::make_dir(u + "/sub"));
+         write_bytes(u + "/sub/evil.so", "evil");
+         write_bytes(u + "/stale.so", "stale");
+         make_link(elsewhere, u + "/lnk");
+         make_link(elsewhere + "/kept.so", u + "/file_lnk");
+         make_link(u + "/missing", u + "/dangling");
+     },
+     nullptr, true},
+    {"update_a_link_to_a_folder_elsewhere",
+     [](const std::string& u, const std::string& elsewhere) { make_link(elsewhere, u); }, nullptr,
+     true},
+    {"update_a_file", [](const std::string& u, const std::string&) { write_bytes(u, "x"); },
+     nullptr, true},
+    {"files_added_while_waiting", nullptr,
+     [](const std::string& u) {
+         ASSERT_TRUE(platform::make_dir(u + "/sub"));
+         write_bytes(u + "/sub/evil.so", "evil");
+         write_bytes(u + "/evil.so", "evil");
+     },
+     true},
+    {"verified_file_changed_while_waiting", nullptr,
+     [](const std::string& u) { write_bytes(u + "/new.txt", "evil"); }, false},
+};
+
+TEST_F(Updater, InstallsOnlyWhatItVerified) {
+    for (const StrangerRow& row : kStrangers) {
+        SCOPED_TRACE(row.name);
+        TempFolder elsewhere;
+        write_bytes(elsewhere.path() + "/kept.so", "elsewhere");
+        ::unlink(path("new.txt").c_str());
+        ASSERT_EQ(std::system(("rm -rf '" + update_dir() + "'").c_str()), 0);
+        if (row.before) {
+            row.before(update_dir(), elsewhere.path());
+        }
+        on_sleep_ = [&](int) {
+            if (row.while_waiting) {
+                row.while_waiting(update_dir());
+            }
+        };
+        service_.push_answer(
+            FakeUpdateService::upgrade_answer({service_.offer("new.txt", "new")}));
+        EXPECT_EQ(run(), row.installed);
+        const Texts expected = row.installed ? Texts{"new.txt", "update"} : Texts{"update"};
+        EXPECT_EQ(program_files(), expected);
+        EXPECT_EQ(bytes_of(path("new.txt")), row.installed ? "new" : "<missing>");
+        struct stat st;
+        ASSERT_EQ(::lstat(update_dir().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(names_in(update_dir()), Texts{});
+        EXPECT_EQ(names_in(elsewhere.path()), Texts{"kept.so"});
+        EXPECT_EQ(bytes_of(elsewhere.path() + "/kept.so"), "elsewhere");
+    }
+}
+
 // One offered file for a row; a row's second and third files are always good.
 struct BadFileRow {
     const char* name;
@@ -400,11 +485,12 @@ const BadFileRow kBadFiles[] = {
                      [](Offer& o) { o.file_size = std::to_string(kContent.size() + 1); });
      },
      1},
-    {"size_0",
+    // Size 0 is the size of an empty file only.
+    {"size_0_of_a_longer_file",
      [](FakeUpdateService& s) {
-         return with(s.offer("b.so", ""), [](Offer& o) { o.file_size = "0"; });
+         return with(s.offer("b.so", kContent), [](Offer& o) { o.file_size = "0"; });
      },
-     0},
+     1},
     {"size_not_decimal",
      [](FakeUpdateService& s) {
          return with(s.offer("b.so", kContent), [](Offer& o) { o.file_size += "abc"; });
@@ -606,43 +692,48 @@ TEST(Install, IsDirectory) {
     EXPECT_FALSE(is_directory(""));
 }
 
-TEST(Install, CopiesTheTreeOrNothing) {
-    TempFolder source, target;
-    const std::string s = source.path(), t = target.path();
-    ASSERT_TRUE(platform::make_dir(s + "/sub"));
-    write_bytes(s + "/a.txt", "new a");
-    write_bytes(s + "/sub/x.txt", "new x");
-    write_bytes(s + "/b", "new b");
+UpdateFile with_md5(UpdateFile file, const std::string& md5) {
+    file.file_md5 = md5;
+    return file;
+}
+
+// A verified file as the install takes it.
+UpdateFile verified(const std::string& update, const std::string& name, const std::string& bytes) {
+    write_bytes(update + "/" + name, bytes);
+    return {name, std::to_string(bytes.size()), "", FakeUpdateService::md5_hex(bytes)};
+}
+
+TEST(Install, PutsEveryFileInPlaceOrNone) {
+    TempFolder update, target;
+    const std::string u = update.path(), t = target.path();
     write_bytes(t + "/a.txt", "old a");
     ASSERT_TRUE(platform::make_dir(t + "/b")); // a file cannot land on this folder
-
-    EXPECT_EQ(copy_folder(s, t), 0);
-    EXPECT_EQ(names_in(t), (Texts{"a.txt", "b"}));
-    EXPECT_EQ(bytes_of(t + "/a.txt"), "old a");
-    EXPECT_EQ(names_in(t + "/b"), Texts{});
-
+    const std::vector<UpdateFile> files = {verified(u, "a.txt", "new a"),
+                                           verified(u, "b", "new b")};
+    struct Row {
+        const char* name;
+        std::vector<UpdateFile> files;
+    } failures[] = {
+        {"onto_a_folder", files},
+        {"missing_from_the_update_folder", {files[0], {"gone", "1", "", "x"}}},
+        {"not_what_was_verified",
+         {files[0], with_md5(verified(u, "c", "new c"), FakeUpdateService::md5_hex("other"))}},
+        {"offered_twice", {files[0], files[0]}},
+        {"the_journal_s_name", {files[0], verified(u, kInstallJournal, "x")}},
+    };
+    for (const Row& row : failures) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(install_files(u, t, row.files), 0);
+        EXPECT_EQ(names_in(t), (Texts{"a.txt", "b"}));
+        EXPECT_EQ(bytes_of(t + "/a.txt"), "old a");
+        EXPECT_EQ(names_in(t + "/b"), Texts{});
+    }
     ASSERT_EQ(::rmdir((t + "/b").c_str()), 0);
-    EXPECT_EQ(copy_folder(s + "/", t), 1);
-    EXPECT_EQ(names_in(t), (Texts{"a.txt", "b", "sub"}));
+    EXPECT_EQ(install_files(u, t, files), 1);
+    EXPECT_EQ(names_in(t), (Texts{"a.txt", "b"}));
     EXPECT_EQ(bytes_of(t + "/a.txt"), "new a");
     EXPECT_EQ(bytes_of(t + "/b"), "new b");
-    EXPECT_EQ(bytes_of(t + "/sub/x.txt"), "new x");
-
-    // A failure while staging removes the folders it made and the files it staged.
-    TempFolder bad;
-    ASSERT_TRUE(platform::make_dir(bad.path() + "/new"));
-    write_bytes(bad.path() + "/new/x.txt", "x");
-    ASSERT_EQ(::mkfifo((bad.path() + "/new/pipe").c_str(), 0644), 0);
-    write_bytes(bad.path() + "/a.txt", "other a");
-    EXPECT_EQ(copy_folder(bad.path(), t), 0);
-    EXPECT_EQ(names_in(t), (Texts{"a.txt", "b", "sub"}));
-    EXPECT_EQ(bytes_of(t + "/a.txt"), "new a");
-
-    EXPECT_EQ(copy_folder(s, s + "/"), 1); // the same folder
-    EXPECT_EQ(copy_folder(s + "/missing", t), 0);
-    EXPECT_EQ(copy_folder(s + "/a.txt", t), 0);
-    EXPECT_EQ(copy_folder(s, t + "/made"), 1); // a missing target is made
-    EXPECT_EQ(bytes_of(t + "/made/sub/x.txt"), "new x");
+    EXPECT_EQ(install_files(u, t, {}), 0); // nothing offered: nothing to install
 }
 
 TEST_F(Updater, AFailedInstallKeepsTheFolderAndEmptiesTheUpdate) {

@@ -164,6 +164,12 @@ public:
             res.set_content("refused", "text/plain");
             return;
         }
+        if (file.content.empty() && file.cut_after < 0) {
+            // A provider of no bytes would be taken for one of unknown length, never ending.
+            res.set_content("", "application/octet-stream");
+            note_sent(index, 0, true);
+            return;
+        }
         auto body = std::make_shared<std::string>(std::move(file.content));
         const long cut = file.cut_after;
         const size_t chunk = file.chunk > 0 ? static_cast<size_t>(file.chunk) : body->size();
