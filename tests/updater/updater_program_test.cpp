@@ -2,7 +2,10 @@
 // double: its log lines, the wait for a running console, the start-up failure without a
 // display, and the console starting it.
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 
@@ -12,6 +15,7 @@
 #include "platform/platform.h"
 #include "tests/fakes/update/fake_update_service.h"
 #include "tests/service/program_run.h"
+#include "tests/updater/kill_at_call.h"
 
 namespace {
 
@@ -73,6 +77,14 @@ bool wait_until(const std::function<bool()>& done, int ms) {
         platform::sleep_ms(20);
     }
     return done();
+}
+
+std::string name_of(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+std::string folder_of(const std::string& path) {
+    return path.substr(0, path.rfind('/'));
 }
 
 const std::string kStart =
@@ -218,5 +230,127 @@ TEST_F(UpdateProgram, TheConsoleStartsItWhenNoneRuns) {
         EXPECT_FALSE(starts_with(line, "UPDATE_LOG")) << line;
     }
 }
+
+// ---- an install cut short --------------------------------------------------------------
+
+// Where the updater is killed: after the occurrence-th successful call of a kind whose path
+// `at` accepts (folder: the program folder).
+struct KillRow {
+    const char* name;
+    SeenCall::Kind kind;
+    std::function<bool(const std::string& folder, const std::string& path)> at;
+    int occurrence;
+    int new_when_killed; // targets that were new at that point
+    bool new_after;      // every target new after the next start, else every one old
+};
+
+void PrintTo(const KillRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+constexpr int kTargets = 8; // f0 .. f7; the even ones replace files, the odd ones are new
+
+bool is_journal(const std::string& folder, const std::string& path) {
+    return path == folder + "/update.journal";
+}
+bool is_target(const std::string& folder, const std::string& path) {
+    const std::string name = name_of(path);
+    return folder_of(path) == folder && name.size() == 2 && name[0] == 'f';
+}
+// A file beside a target: one the install makes on its way.
+bool is_beside_a_target(const std::string& folder, const std::string& path) {
+    const std::string name = name_of(path);
+    return folder_of(path) == folder && name.size() > 2 && name[0] == 'f' && name[2] == '.';
+}
+bool is_second_name(const std::string& folder, const std::string& path) {
+    return is_beside_a_target(folder, path) && path.find(".old") != std::string::npos;
+}
+
+const KillRow kKillRows[] = {
+    {"journal_written_before_staging", SeenCall::kRename, is_journal, 1, 0, false},
+    {"third_file_staged", SeenCall::kCreate, is_beside_a_target, 3, 0, false},
+    {"last_file_staged", SeenCall::kCreate, is_beside_a_target, kTargets, 0, false},
+    {"journal_says_the_renames_begin", SeenCall::kRename, is_journal, 2, 0, true},
+    {"first_rename", SeenCall::kRename, is_target, 1, 1, true},
+    {"half_renamed", SeenCall::kRename, is_target, kTargets / 2, kTargets / 2, true},
+    {"all_renamed", SeenCall::kRename, is_target, kTargets, kTargets, true},
+    {"second_names_going", SeenCall::kUnlink, is_second_name, 2, kTargets, true},
+};
+
+class KilledInstall : public UpdateProgram, public ::testing::WithParamInterface<KillRow> {
+protected:
+    static std::string target(int i) { return "f" + std::to_string(i); }
+    static std::string old_bytes(int i) { return "old " + target(i); }
+    static std::string new_bytes(int i) {
+        return "new " + target(i) + std::string(static_cast<size_t>(20000 * i), 'x');
+    }
+    // How many targets hold their new bytes; every other one holds its old bytes (or, when it
+    // is new, is missing).
+    int new_targets() const {
+        int count = 0;
+        for (int i = 0; i < kTargets; ++i) {
+            const std::string bytes = file_text(path(target(i)));
+            const bool absent = !platform::file_exists(path(target(i)));
+            if (bytes == new_bytes(i)) {
+                ++count;
+            } else {
+                EXPECT_TRUE(i % 2 == 0 ? bytes == old_bytes(i) : absent) << target(i);
+            }
+        }
+        return count;
+    }
+};
+
+// Killed at points of its staging and of its renames, then started again with the service
+// offering nothing: every target is all old or all new, and nothing the install made beside
+// the targets is left.
+TEST_P(KilledInstall, TheNextStartLeavesEveryTargetAllOldOrAllNew) {
+    const KillRow& row = GetParam();
+    std::vector<fakeupd::Offer> offers;
+    for (int i = 0; i < kTargets; ++i) {
+        if (i % 2 == 0) {
+            write_bytes(path(target(i)), old_bytes(i));
+            ::chmod(path(target(i)).c_str(), 0640);
+        }
+        offers.push_back(service_.offer(target(i), new_bytes(i)));
+    }
+    service_.push_answer(FakeUpdateService::upgrade_answer(offers));
+
+    Texts traced_env = env();
+    // The leak check cannot stop the threads of a traced process.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    traced_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+    const std::string folder = folder_.path();
+    const KillOutcome killed = run_and_kill_at(
+        path("VemtoraUpdate"), traced_env,
+        [&](const SeenCall& call) { return call.kind == row.kind && row.at(folder, call.path); },
+        row.occurrence);
+    ASSERT_EQ(killed.error, "");
+    ASSERT_TRUE(killed.killed) << "the point was never reached; exit code " << killed.exit_code;
+    EXPECT_EQ(new_targets(), row.new_when_killed);
+
+    const ProgramRun again = run_program(path("VemtoraUpdate"), {}, env(), 60000);
+    EXPECT_EQ(again.exit_code, 0);
+    EXPECT_EQ(new_targets(), row.new_after ? kTargets : 0);
+    for (int i = 0; i < kTargets; i += 2) {
+        struct stat st;
+        ASSERT_EQ(::stat(path(target(i)).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << target(i);
+    }
+    Texts expected{"VemtoraUpdate", "serviceconfig.ini", "vemtora_config.ini"};
+    for (int i = 0; i < kTargets; ++i) {
+        if (i % 2 == 0 || row.new_after) {
+            expected.push_back(target(i));
+        }
+    }
+    Texts files = names_in(folder_.path());
+    std::sort(files.begin(), files.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+    EXPECT_EQ(names_in(path("update")), Texts{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, KilledInstall, ::testing::ValuesIn(kKillRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
