@@ -67,28 +67,55 @@ void append_capped(std::string& line, std::string_view message) {
     line += std::to_string(message.size() - end) + " bytes]";
 }
 
-// The log folder, made when missing, readable by its owner and group only: requests and
-// replies pass through it. A folder an older version left open to others is closed.
-bool ensure_log_folder(const std::string& dir) {
+// The log folder, opened for the day's file: made when missing, readable by its owner and
+// group only (requests and replies pass through it); a folder an older version left open to
+// others is closed, its special bits kept. A Log that is a link is followed only to a folder
+// inside the program folder: nothing elsewhere is written into or changed in mode. -1 when
+// there is no such folder.
+int open_log_folder(const std::string& dir) {
     struct stat st {};
-    if (stat(dir.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) {
-            return false;
+    bool made = false;
+    if (lstat(dir.c_str(), &st) != 0) {
+        made = mkdir(dir.c_str(), 0750) == 0;
+        if (!made && errno != EEXIST) {
+            return -1;
         }
-        if ((st.st_mode & S_IRWXO) != 0) {
-            chmod(dir.c_str(), st.st_mode & 0750);
-        }
-        return true;
     }
-    return mkdir(dir.c_str(), 0750) == 0 || (errno == EEXIST && platform::dir_exists(dir));
+    const int fd = platform::open_folder_inside(dir, exe_dir());
+    if (fd < 0) {
+        return -1;
+    }
+    if (made) {
+        fchmod(fd, 0750); // whatever the umask
+    } else if (fstat(fd, &st) == 0 && (st.st_mode & S_IRWXO) != 0) {
+        fchmod(fd, st.st_mode & (07000 | 0750));
+    }
+    return fd;
 }
 
-// The same for a day's file.
-void close_to_others(int fd) {
+// The day's file in the open log folder, for appending: never through a link, never anything
+// but a regular file. Made 0640 whatever the umask; one an older version left open to others
+// is closed. -1 when it can be neither opened nor made.
+int open_day_file(int folder, const std::string& name) {
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    int fd = openat(folder, name.c_str(), kFlags | O_CREAT | O_EXCL, 0640);
+    const bool made = fd >= 0;
+    if (!made && errno == EEXIST) {
+        fd = openat(folder, name.c_str(), kFlags | O_NONBLOCK);
+    }
     struct stat st {};
-    if (fstat(fd, &st) == 0 && (st.st_mode & S_IRWXO) != 0) {
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return -1;
+    }
+    if (made) {
+        fchmod(fd, 0640);
+    } else if ((st.st_mode & S_IRWXO) != 0) {
         fchmod(fd, st.st_mode & 0640);
     }
+    return fd;
 }
 
 // Tells, without a look-up of the path, that no name on the way to the day's file has changed
@@ -212,27 +239,26 @@ public:
 private:
     bool still_at(const std::string& path) const {
         struct stat now {};
-        return stat(path.c_str(), &now) == 0 && now.st_dev == device_ && now.st_ino == inode_;
+        return lstat(path.c_str(), &now) == 0 && now.st_dev == device_ && now.st_ino == inode_;
     }
     void open_at(const std::string& dir, const std::string& path) {
         close_file();
-        if (!ensure_log_folder(dir)) {
+        const int folder = open_log_folder(dir);
+        if (folder < 0) {
             return;
         }
         // Watched before the file is opened, so that no change after the opening goes unseen.
         names_.start(dir);
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
-        if (fd < 0) {
-            names_.stop();
-            return;
-        }
+        const int fd = open_day_file(folder, path.substr(path.rfind('/') + 1));
+        close(folder);
         struct stat opened {};
-        if (fstat(fd, &opened) != 0) {
-            close(fd);
+        if (fd < 0 || fstat(fd, &opened) != 0) {
+            if (fd >= 0) {
+                close(fd);
+            }
             names_.stop();
             return;
         }
-        close_to_others(fd);
         fd_ = fd;
         path_ = path;
         device_ = opened.st_dev;

@@ -17,7 +17,9 @@ constexpr size_t kLogLineCap = 32 * 1024;
 constexpr const char* kLogCutMarker = " ...[line cut: ";
 
 // Appends "<local time>:  <level> <message>" and a line end to today's file in log_dir(),
-// creating the folder and the file on demand, both readable by owner and group only. Every
+// creating the folder and the file on demand, both readable by owner and group only (0750
+// and 0640). A Log link is followed only to a folder inside the program folder, and a day's
+// file that is a link or no regular file is never written: such a line is lost. Every
 // line break is written as CR LF. Lines from several threads never mix: one lock and one
 // append-mode write per line. The day's file stays open between lines; each line still goes
 // to the file at the day's path, so that a new day, a file moved or deleted and a folder

@@ -51,6 +51,32 @@ bool list_dir(const std::string& path, std::vector<std::string>& files,
     return true;
 }
 
+namespace {
+
+std::string real_path(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    std::string text = real ? real : "";
+    free(real);
+    return text;
+}
+
+} // namespace
+
+int open_folder_inside(const std::string& path, const std::string& root) {
+    const std::string real = real_path(path);
+    const std::string real_root = real_path(root);
+    if (real.empty() || real_root.empty()) {
+        return -1;
+    }
+    const bool inside = real == real_root || real_root == "/" ||
+                        real.compare(0, real_root.size() + 1, real_root + "/") == 0;
+    if (!inside) {
+        return -1;
+    }
+    // The resolved path: a link put in its place meanwhile is not followed either.
+    return open(real.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 bool read_file(const std::string& path, std::string& content) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

@@ -14,6 +14,10 @@ bool remove_file(const std::string& path);
 // Names (not paths) of the entries of a folder, without "." and ".."; false when unreadable.
 bool list_dir(const std::string& path, std::vector<std::string>& files,
               std::vector<std::string>& folders);
+// Opens the folder path (O_DIRECTORY, for the *at calls on its entries) only when it lies in
+// root, root included, once every link on the way is followed: a link that leads out of root
+// is never followed. -1 when it is no folder, is missing or leads out. The caller closes it.
+int open_folder_inside(const std::string& path, const std::string& root);
 // Whole-file read; false when the file cannot be opened or read.
 bool read_file(const std::string& path, std::string& content);
 // Writes content to a temporary file beside path and renames it over path, so a reader

@@ -1,10 +1,14 @@
 #include "platform/program_paths.h"
 
 #include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/owners/dir.h"
 
 FileUtil g_fileUtil;
 
@@ -43,15 +47,32 @@ std::string log_dir() {
 
 int FileUtil::clear_folder(std::string_view name) const {
     const std::string path = ::exe_path(name);
-    if (!platform::dir_exists(path) && !platform::file_exists(path)) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
         platform::make_dir(path);
     }
-    std::vector<std::string> files, folders;
-    if (!platform::list_dir(path, files, folders)) {
+    // Its own entries only: never those of a folder elsewhere that a link leads to.
+    const int fd = platform::open_folder_inside(path, exe_dir());
+    DirPtr dir(fd >= 0 ? fdopendir(fd) : nullptr);
+    if (!dir) {
+        if (fd >= 0) {
+            close(fd);
+        }
         return 0;
     }
-    for (const auto& file : files) {
-        platform::remove_file(path + "/" + file);
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string entry_name = entry->d_name;
+        if (entry_name != "." && entry_name != "..") {
+            names.push_back(entry_name);
+        }
+    }
+    for (const std::string& entry_name : names) {
+        // A link goes as a link, whatever it leads to; a sub-folder stays.
+        if (fstatat(dirfd(dir.get()), entry_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !S_ISDIR(st.st_mode)) {
+            unlinkat(dirfd(dir.get()), entry_name.c_str(), 0);
+        }
     }
     return 1;
 }

@@ -19,8 +19,9 @@ class FileUtil {
 public:
     virtual ~FileUtil() = default;
     std::string exe_path(std::string_view name) const { return ::exe_path(name); }
-    // Deletes every file in the folder name below exe_dir() (creating it when missing);
-    // sub-folders stay. 1, or 0 when the folder cannot be listed.
+    // Deletes every file and link (as a link) in the folder name below exe_dir() (creating
+    // it when missing); sub-folders stay. 1, or 0 when the folder cannot be listed, or when
+    // it is a link that leads out of exe_dir(): nothing is deleted through such a link.
     int clear_folder(std::string_view name) const;
 };
 

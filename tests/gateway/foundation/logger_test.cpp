@@ -209,6 +209,54 @@ TEST_F(ProbeFolder, LogFolderAndFileAreClosedToOthers) {
     ASSERT_EQ(run("'" + dir_ + "/probe' again VEMTORA_LOG_INFO"), dir_ + "\n1\n");
     EXPECT_EQ(mode_of(dir_ + "/Log") & 0007, 0u);
     EXPECT_EQ(mode_of(file) & 0007, 0u);
+
+    // A umask that closes them to the group too does not decide their modes either.
+    ASSERT_EQ(std::system(("rm -rf '" + dir_ + "/Log'").c_str()), 0);
+    ASSERT_EQ(run("umask 077; '" + dir_ + "/probe' hello VEMTORA_LOG_INFO"), dir_ + "\n1\n");
+    EXPECT_EQ(mode_of(dir_ + "/Log"), 0750u);
+    EXPECT_EQ(mode_of(file), 0640u);
+}
+
+// Nothing outside the program folder is changed through a link in it: a Log link that leads
+// out is neither written into nor changed in mode, nor is a day's file that is a link; the
+// special bits of a Log folder of its own stay when it is closed to others.
+TEST_F(ProbeFolder, LinksOutOfTheProgramFolderAreNeverFollowed) {
+    auto mode_of = [](const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0u;
+    };
+    char pattern[] = "/tmp/vemtora_elsewhere_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string elsewhere = pattern;
+    const std::string log = dir_ + "/Log";
+    const std::string file = log + "/" + today() + "_vemtora.log";
+
+    // Log, a link to a folder open to all.
+    ASSERT_EQ(chmod(elsewhere.c_str(), 01777), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), log.c_str()), 0);
+    EXPECT_EQ(run("'" + dir_ + "/probe' hello VEMTORA_LOG_INFO"), dir_ + "\n0\n");
+    EXPECT_EQ(mode_of(elsewhere), 01777u);
+    std::vector<std::string> files, folders;
+    ASSERT_TRUE(platform::list_dir(elsewhere, files, folders));
+    EXPECT_TRUE(files.empty());
+
+    // The day's file, a link to a file elsewhere.
+    ASSERT_EQ(unlink(log.c_str()), 0);
+    ASSERT_EQ(mkdir(log.c_str(), 0750), 0);
+    ASSERT_TRUE(platform::write_file_atomic(elsewhere + "/target", "theirs\n"));
+    ASSERT_EQ(chmod((elsewhere + "/target").c_str(), 0666), 0);
+    ASSERT_EQ(symlink((elsewhere + "/target").c_str(), file.c_str()), 0);
+    EXPECT_EQ(run("'" + dir_ + "/probe' hello VEMTORA_LOG_INFO"), dir_ + "\n0\n");
+    EXPECT_EQ(read_all(elsewhere + "/target"), "theirs\n");
+    EXPECT_EQ(mode_of(elsewhere + "/target"), 0666u);
+
+    // A Log folder of its own with the sticky bit: closed to others, the bit kept.
+    ASSERT_EQ(unlink(file.c_str()), 0);
+    ASSERT_EQ(chmod(log.c_str(), 01777), 0);
+    EXPECT_EQ(run("'" + dir_ + "/probe' hello VEMTORA_LOG_INFO"), dir_ + "\n1\n");
+    EXPECT_EQ(mode_of(log), 01750u);
+    EXPECT_EQ(mode_of(file), 0640u);
+    ASSERT_EQ(std::system(("rm -rf '" + elsewhere + "'").c_str()), 0);
 }
 
 namespace {
