@@ -94,8 +94,7 @@ bool write_journal(const std::string& dir, Phase phase, const std::vector<Entry>
         open(next.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
     bool ok = fd.ok() && write_all(fd.get(), text.data(), text.size()) && fsync(fd.get()) == 0;
     ok = fd.close() && ok;
-    ok = ok && rename(next.c_str(), (dir + "/" + kInstallJournal).c_str()) == 0 &&
-         sync_folder(dir);
+    ok = ok && rename(next.c_str(), (dir + "/" + kInstallJournal).c_str()) == 0 && sync_folder(dir);
     if (!ok) {
         unlink(next.c_str());
     }

@@ -27,7 +27,8 @@ std::string text_at(pid_t pid, unsigned long long address) {
     }
     char buffer[256];
     while (text.size() < 8192) {
-        const ssize_t n = pread(mem, buffer, sizeof buffer, static_cast<off_t>(address + text.size()));
+        const ssize_t n =
+            pread(mem, buffer, sizeof buffer, static_cast<off_t>(address + text.size()));
         if (n <= 0) {
             break;
         }
@@ -195,15 +196,15 @@ KillOutcome run_and_kill_at(const std::string& program, const std::vector<std::s
         const int sig = WSTOPSIG(status);
         if (sig == (SIGTRAP | 0x80)) {
             __ptrace_syscall_info info{};
-            if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info),
-                       &info) <= 0) {
+            if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) <=
+                0) {
                 continue;
             }
             if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
                 pending = decode(pid, info);
             } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
-                const bool counts = pending.kind != SeenCall::kOther && info.exit.is_error == 0 &&
-                                    match(pending);
+                const bool counts =
+                    pending.kind != SeenCall::kOther && info.exit.is_error == 0 && match(pending);
                 pending = SeenCall();
                 if (counts && ++seen == occurrence) {
                     // Stopped at the call's return: nothing after it has run.

@@ -403,8 +403,7 @@ TEST_F(Updater, InstallsOnlyWhatItVerified) {
                 row.while_waiting(update_dir());
             }
         };
-        service_.push_answer(
-            FakeUpdateService::upgrade_answer({service_.offer("new.txt", "new")}));
+        service_.push_answer(FakeUpdateService::upgrade_answer({service_.offer("new.txt", "new")}));
         EXPECT_EQ(run(), row.installed);
         const Texts expected = row.installed ? Texts{"new.txt", "update"} : Texts{"update"};
         EXPECT_EQ(program_files(), expected);
