@@ -107,6 +107,11 @@ int code_of(int status) {
 KillOutcome run_and_kill_at(const std::string& program, const std::vector<std::string>& extra_env,
                             const std::function<bool(const SeenCall&)>& match, int occurrence,
                             int timeout_ms) {
+    return run_traced(program, extra_env, {TracePoint{match, occurrence, nullptr}}, timeout_ms);
+}
+
+KillOutcome run_traced(const std::string& program, const std::vector<std::string>& extra_env,
+                       const std::vector<TracePoint>& points, int timeout_ms) {
     KillOutcome outcome;
     std::vector<std::string> env_texts;
     for (char** e = environ; *e; ++e) {
@@ -173,7 +178,7 @@ KillOutcome run_and_kill_at(const std::string& program, const std::vector<std::s
     ptrace(PTRACE_SETOPTIONS, pid, nullptr,
            PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL | PTRACE_O_TRACEEXEC);
     long inject = 0;
-    int seen = 0;
+    std::vector<int> seen(points.size(), 0);
     SeenCall pending;
     for (;;) {
         if (ptrace(PTRACE_SYSCALL, pid, nullptr, reinterpret_cast<void*>(inject)) != 0 &&
@@ -203,11 +208,23 @@ KillOutcome run_and_kill_at(const std::string& program, const std::vector<std::s
             if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
                 pending = decode(pid, info);
             } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
-                const bool counts =
-                    pending.kind != SeenCall::kOther && info.exit.is_error == 0 && match(pending);
+                const SeenCall call = pending;
                 pending = SeenCall();
-                if (counts && ++seen == occurrence) {
-                    // Stopped at the call's return: nothing after it has run.
+                if (call.kind == SeenCall::kOther || info.exit.is_error != 0) {
+                    continue;
+                }
+                bool kill_now = false;
+                for (size_t i = 0; i < points.size(); ++i) {
+                    if (points[i].match(call) && ++seen[i] == points[i].occurrence) {
+                        // Stopped at the call's return: nothing after it has run.
+                        if (points[i].act) {
+                            points[i].act();
+                        } else {
+                            kill_now = true;
+                        }
+                    }
+                }
+                if (kill_now) {
                     kill(pid, SIGKILL);
                     waitpid(pid, &status, __WALL);
                     outcome.killed = true;

@@ -20,6 +20,20 @@ struct KillOutcome {
     std::string error;   // the trace itself failed
 };
 
+// A point of the program's work: the occurrence-th successful call that match accepts. At it
+// the tracer runs act while the program stands still and lets it go on, or, without act,
+// kills it.
+struct TracePoint {
+    std::function<bool(const SeenCall&)> match;
+    int occurrence = 1;
+    std::function<void()> act;
+};
+
+// Runs program as run_and_kill_at does, with points counted each on its own. killed: a point
+// without act was reached.
+KillOutcome run_traced(const std::string& program, const std::vector<std::string>& extra_env,
+                       const std::vector<TracePoint>& points, int timeout_ms = 120000);
+
 // Runs program (no arguments) with the extra environment entries ("NAME=value"), standard
 // input on /dev/null and its output discarded, until the occurrence-th successful call that
 // match accepts has returned; then kills it. A program that runs longer than timeout_ms is

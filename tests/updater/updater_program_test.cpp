@@ -238,7 +238,7 @@ TEST_F(UpdateProgram, TheConsoleStartsItWhenNoneRuns) {
 struct KillRow {
     const char* name;
     SeenCall::Kind kind;
-    std::function<bool(const std::string& folder, const std::string& path)> at;
+    bool (*at)(const std::string& folder, const std::string& path);
     int occurrence;
     int new_when_killed; // targets that were new at that point
     bool new_after;      // every target new after the next start, else every one old
@@ -277,15 +277,41 @@ const KillRow kKillRows[] = {
     {"second_names_going", SeenCall::kUnlink, is_second_name, 2, kTargets, true},
 };
 
-class KilledInstall : public UpdateProgram, public ::testing::WithParamInterface<KillRow> {
+class CutShortInstall : public UpdateProgram {
 protected:
     static std::string target(int i) { return "f" + std::to_string(i); }
     static std::string old_bytes(int i) { return "old " + target(i); }
     static std::string new_bytes(int i) {
         return "new " + target(i) + std::string(static_cast<size_t>(20000 * i), 'x');
     }
+    // The even targets are there with their old bytes; every target is offered.
+    void offer_targets() {
+        std::vector<fakeupd::Offer> offers;
+        for (int i = 0; i < kTargets; ++i) {
+            if (i % 2 == 0) {
+                write_bytes(path(target(i)), old_bytes(i));
+                ::chmod(path(target(i)).c_str(), 0640);
+            }
+            offers.push_back(service_.offer(target(i), new_bytes(i)));
+        }
+        service_.push_answer(FakeUpdateService::upgrade_answer(offers));
+    }
+    Texts traced_env() const {
+        Texts extra = env();
+        // The leak check cannot stop the threads of a traced process.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        extra.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+        return extra;
+    }
+    std::function<bool(const SeenCall&)> at(SeenCall::Kind kind,
+                                            bool (*where)(const std::string&, const std::string&)) {
+        const std::string folder = folder_.path();
+        return [kind, where, folder](const SeenCall& call) {
+            return call.kind == kind && where(folder, call.path);
+        };
+    }
     // How many targets hold their new bytes; every other one holds its old bytes (or, when it
-    // is new, is missing).
+    // is new, is no file).
     int new_targets() const {
         int count = 0;
         for (int i = 0; i < kTargets; ++i) {
@@ -299,55 +325,80 @@ protected:
         }
         return count;
     }
+    // Started again with the service offering nothing: every target all new or all old, with
+    // its mode, nothing of the install left beside them, update/ empty.
+    void start_again_and_expect(bool all_new) {
+        const ProgramRun again = run_program(path("VemtoraUpdate"), {}, env(), 60000);
+        EXPECT_EQ(again.exit_code, 0);
+        EXPECT_EQ(new_targets(), all_new ? kTargets : 0);
+        for (int i = 0; i < kTargets; i += 2) {
+            struct stat st;
+            ASSERT_EQ(::stat(path(target(i)).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << target(i);
+        }
+        Texts expected{"VemtoraUpdate", "serviceconfig.ini", "vemtora_config.ini"};
+        for (int i = 0; i < kTargets; ++i) {
+            if (i % 2 == 0 || all_new) {
+                expected.push_back(target(i));
+            }
+        }
+        Texts files = names_in(folder_.path());
+        std::sort(files.begin(), files.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files, expected);
+        EXPECT_EQ(names_in(path("update")), Texts{});
+    }
 };
+
+class KilledInstall : public CutShortInstall, public ::testing::WithParamInterface<KillRow> {};
 
 // Killed at points of its staging and of its renames, then started again with the service
 // offering nothing: every target is all old or all new, and nothing the install made beside
 // the targets is left.
 TEST_P(KilledInstall, TheNextStartLeavesEveryTargetAllOldOrAllNew) {
     const KillRow& row = GetParam();
-    std::vector<fakeupd::Offer> offers;
-    for (int i = 0; i < kTargets; ++i) {
-        if (i % 2 == 0) {
-            write_bytes(path(target(i)), old_bytes(i));
-            ::chmod(path(target(i)).c_str(), 0640);
-        }
-        offers.push_back(service_.offer(target(i), new_bytes(i)));
-    }
-    service_.push_answer(FakeUpdateService::upgrade_answer(offers));
-
-    Texts traced_env = env();
-    // The leak check cannot stop the threads of a traced process.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    traced_env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
-    const std::string folder = folder_.path();
-    const KillOutcome killed = run_and_kill_at(
-        path("VemtoraUpdate"), traced_env,
-        [&](const SeenCall& call) { return call.kind == row.kind && row.at(folder, call.path); },
-        row.occurrence);
+    offer_targets();
+    const KillOutcome killed = run_and_kill_at(path("VemtoraUpdate"), traced_env(),
+                                               at(row.kind, row.at), row.occurrence);
     ASSERT_EQ(killed.error, "");
     ASSERT_TRUE(killed.killed) << "the point was never reached; exit code " << killed.exit_code;
     EXPECT_EQ(new_targets(), row.new_when_killed);
+    start_again_and_expect(row.new_after);
+}
 
-    const ProgramRun again = run_program(path("VemtoraUpdate"), {}, env(), 60000);
-    EXPECT_EQ(again.exit_code, 0);
-    EXPECT_EQ(new_targets(), row.new_after ? kTargets : 0);
-    for (int i = 0; i < kTargets; i += 2) {
-        struct stat st;
-        ASSERT_EQ(::stat(path(target(i)).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0640u) << target(i);
+// A rename that fails once the renames began (a folder appeared where a new file goes) puts
+// every renamed target back; a kill while it does so is undone by the next start as well.
+TEST_F(CutShortInstall, ARenameThatFailsIsUndoneAlsoAcrossAKill) {
+    struct Row {
+        const char* name;
+        std::vector<TracePoint> kill; // none: the run ends by itself
+        int new_when_ended;
+    };
+    const std::string blocked = path(target(5));
+    const Row rows[] = {
+        {"undone_while_running", {}, 0},
+        // f0 to f4 renamed, f5 failed; the journal says the renames are being undone.
+        {"killed_once_the_undoing_began", {{at(SeenCall::kRename, is_journal), 3, nullptr}}, 5},
+        // f0 has its old file back.
+        {"killed_after_the_first_target_was_put_back",
+         {{at(SeenCall::kRename, is_target), 6, nullptr}},
+         4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        offer_targets();
+        std::vector<TracePoint> points = row.kill;
+        points.push_back({at(SeenCall::kRename, is_journal), 2,
+                          [&] { ASSERT_EQ(::mkdir(blocked.c_str(), 0755), 0); }});
+        const KillOutcome outcome = run_traced(path("VemtoraUpdate"), traced_env(), points);
+        ASSERT_EQ(outcome.error, "");
+        EXPECT_EQ(outcome.killed, !row.kill.empty()) << outcome.exit_code;
+        EXPECT_EQ(new_targets(), row.new_when_ended);
+        start_again_and_expect(false);
+        // The folder in the way is not the install's: it stays, and goes with the test.
+        ASSERT_TRUE(platform::dir_exists(blocked));
+        ASSERT_EQ(::rmdir(blocked.c_str()), 0);
     }
-    Texts expected{"VemtoraUpdate", "serviceconfig.ini", "vemtora_config.ini"};
-    for (int i = 0; i < kTargets; ++i) {
-        if (i % 2 == 0 || row.new_after) {
-            expected.push_back(target(i));
-        }
-    }
-    Texts files = names_in(folder_.path());
-    std::sort(files.begin(), files.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(files, expected);
-    EXPECT_EQ(names_in(path("update")), Texts{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, KilledInstall, ::testing::ValuesIn(kKillRows),
