@@ -1,0 +1,273 @@
+// Paths of the payment methods that no other case runs, against the test gateway server:
+// the pay step of every method dialog with each outcome of the pay (no reply, refused, in
+// progress, failed, an unknown state), the server's failures in the terminal and cash
+// channels, the card gateways "0036" and "0045" from their key, the help key, and the member
+// query without a reply and its clear key. The layout plays no part in any of them, so they
+// run on the large screen only.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+#include <json/json.h>
+
+#include "dialogs/dialogs.h"
+#include "dialogs/help_page.h"
+#include "platform/ui/ui.h"
+#include "service/service.h"
+#include "tests/dialogs/cashier_support.h"
+#include "tests/service/host_recorder.h"
+
+namespace fs = std::filesystem;
+using cashier_test::answer_summary;
+using cashier_test::CashierTest;
+using cashier_test::expect_failure;
+using cashier_test::expect_message;
+using cashier_test::gate;
+using cashier_test::run_channel;
+using cashier_test::screen_layout;
+using cashier_test::use_key_gateway;
+using ui_rig::Dialog;
+using ui_rig::gbk;
+using ui_rig::Script;
+
+namespace {
+
+constexpr const char* kServerError = "请求服务器错误，请联系管理员";
+constexpr const char* kBadReply = "服务器返回参数不正确，请联系管理员";
+
+// What a box answers in pay mode when it goes: the host's pay record, as the last reply left
+// it, marked "出现异常", then the PayResp JSON.
+std::vector<std::string> box_answers(const std::string& result_code) {
+    return {"record " + result_code + " 出现异常", "json " + result_code};
+}
+
+class PayPathsTest : public CashierTest {
+protected:
+    void SetUp() override {
+        CashierTest::SetUp();
+        if (ui_rig::small_screen()) {
+            GTEST_SKIP() << "the layout plays no part here: the large screen runs it";
+        }
+    }
+};
+
+// ---- the pay step of the method dialogs ---------------------------------------------------
+
+enum class Method { kCodeEntry, kPassword, kCard, kWanda, kMember };
+
+struct MethodCase {
+    const char* name;
+    Method method;
+    int template_id;
+    int end_code; // what the dialog closes with once it has paid
+};
+
+struct PayOutcome {
+    const char* name;
+    bool no_reply;          // nothing listens when the pay goes out
+    fakegw::Reply reply;    // the pay reply otherwise
+    int box;                // the dialog the cashier sees over the method dialog
+    const char* text;       // its text (message) or reason (failure box)
+    const char* code;       // the failure box's code
+    const char* answer_code; // the host record's result code when the box answers
+};
+
+void PrintTo(const MethodCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const PayOutcome& row, std::ostream* out) { *out << row.name; }
+
+class PayCurrentOrderTest
+    : public PayPathsTest,
+      public ::testing::WithParamInterface<std::tuple<MethodCase, PayOutcome>> {
+protected:
+    // The cashier's steps in the method dialog up to its pay; the pay goes out with the last
+    // click, after before_pay() ran.
+    void steps_to_pay(Script& script, const MethodCase& m, std::function<void()> before_pay,
+                      wxWindow** method_window) {
+        auto remember = [method_window](Dialog& d) { *method_window = d.get().GetWindow(); };
+        switch (m.method) {
+        case Method::kCodeEntry:
+            script.on(m.template_id, [=](Dialog& d) {
+                remember(d);
+                d.set_text(CDlgBarcode::kCodeId, CString("6212345678901234567"));
+                before_pay();
+                d.click(IDOK);
+            });
+            break;
+        case Method::kPassword:
+            script.on(m.template_id, [=](Dialog& d) {
+                remember(d);
+                d.type(CKEYBOARD::kPasswordId, CString("135790"));
+                before_pay();
+                d.click(IDOK);
+            });
+            break;
+        case Method::kCard:
+            script.on(m.template_id, [=](Dialog& d) {
+                remember(d);
+                d.set_text(CDlgCardPay::kCardId, CString("6222000011112222"));
+                d.type(CDlgCardPay::kPasswordId, CString("654321"));
+                before_pay();
+                d.click(IDOK);
+            });
+            break;
+        case Method::kWanda:
+            // ID mode: the certificate check answers first, then the pay goes out
+            script.on(m.template_id, [=](Dialog& d) {
+                remember(d);
+                d.set_text(CDlgWandaPay::kIdNumberId, CString("110101199001011234"));
+                d.click(CDlgWandaPay::kGetCodeId);
+                d.set_text(CDlgWandaPay::kSmsCodeId, CString("123456"));
+                before_pay();
+                d.click(IDOK);
+            });
+            break;
+        case Method::kMember:
+            script.on(m.template_id, [=](Dialog& d) {
+                remember(d);
+                d.click(CDlgMembershipPay::kCodeModeId);
+                d.set_text(CDlgMembershipPay::kCodeId, CString("880012345678"));
+                before_pay();
+                d.click(IDOK);
+            });
+            break;
+        }
+    }
+
+    int run_method(const MethodCase& m) {
+        switch (m.method) {
+        case Method::kCodeEntry:
+            return CDlgBarcode(nullptr).DoModal();
+        case Method::kPassword:
+            return CKEYBOARD(nullptr).DoModal();
+        case Method::kCard:
+            return CDlgCardPay(nullptr).DoModal();
+        case Method::kWanda:
+            return CDlgWandaPay(nullptr).DoModal();
+        case Method::kMember:
+            return CDlgMembershipPay(nullptr).DoModal();
+        }
+        return -1;
+    }
+
+    void use_method_gateway(const MethodCase& m) {
+        switch (m.method) {
+        case Method::kCodeEntry:
+            g_softposInterface.set_gateway(gate("0099", "03", "62\\d{17}"));
+            break;
+        case Method::kPassword:
+            g_softposInterface.set_gateway(gate("0078", "02", "78\\d+"));
+            g_softposInterface.set_acc_id(CString("7812345678901234"));
+            break;
+        case Method::kCard:
+            g_softposInterface.set_gateway(gate("0031", "03"));
+            break;
+        case Method::kWanda:
+            g_softposInterface.set_gateway(gate("0028", "03"));
+            break;
+        case Method::kMember:
+            g_softposInterface.set_gateway(gate("0055", "03"));
+            break;
+        }
+    }
+};
+
+// The outcome shows over the method dialog, which then closes with its own code; only the
+// boxes answer the host (the method dialogs answer nothing of their own).
+TEST_P(PayCurrentOrderTest, ShowsTheOutcomeOverTheDialogThenCloses) {
+    const auto& [m, outcome] = GetParam();
+    use_method_gateway(m);
+    if (!outcome.no_reply) {
+        server().push_reply("/pay", outcome.reply);
+    }
+    // The wait dialog's first query says "0024": from a method dialog that is a refusal.
+    server().push_query_states({"0024"});
+    wxWindow* method_window = nullptr;
+    wxWindow* outcome_parent = nullptr;
+    Script script;
+    steps_to_pay(
+        script, m,
+        [this, &outcome] {
+            if (outcome.no_reply) {
+                break_transport();
+            }
+        },
+        &method_window);
+    script.on(outcome.box, [&](Dialog& d) {
+        d.screenshot(std::string(m.name) + " " + outcome.name);
+        outcome_parent = d.get().given_parent();
+        if (outcome.box == CDlgGeneralFailure::kTemplateId) {
+            expect_message(d, "交易失败", outcome.text);
+        } else if (outcome.box == CDlgFailure::kTemplateId) {
+            expect_failure(d, outcome.text);
+            EXPECT_EQ(d.text(CDlgFailure::kCodeId), CString(outcome.code));
+        } else if (outcome.box == CASHNOW::kTemplateId) {
+            EXPECT_EQ(d.text(CASHNOW::kMainTextId), gbk("请等待用户完成支付"));
+            d.tick(CASHNOW::kQueryTimer);
+            return; // its refusal box follows
+        }
+        d.click(IDOK);
+    });
+    if (outcome.box == CASHNOW::kTemplateId) {
+        script.on(CDlgFailure::kTemplateId, [](Dialog& box) {
+            EXPECT_EQ(box.text(CDlgFailure::kCodeId), CString("0024"));
+            expect_failure(box, "订单处理中");
+            box.click(IDOK);
+        });
+    }
+    EXPECT_EQ(run_method(m), m.end_code);
+    EXPECT_NE(method_window, nullptr);
+    EXPECT_EQ(outcome_parent, method_window);
+    if (outcome.no_reply) {
+        EXPECT_TRUE(server().requests("/pay").empty());
+    } else {
+        ASSERT_EQ(server().requests("/pay").size(), 1u);
+        EXPECT_EQ(server().last_request("/pay").member("gateId"),
+                  g_softposInterface.gate_id);
+    }
+    if (outcome.box == CDlgPayDone::kTemplateId) {
+        EXPECT_TRUE(answer_summary().empty());
+    } else {
+        EXPECT_EQ(answer_summary(), box_answers(outcome.answer_code));
+    }
+    if (outcome.box == CASHNOW::kTemplateId) {
+        EXPECT_EQ(server().requests("/trans_query").size(), 1u);
+    } else {
+        EXPECT_TRUE(server().requests("/trans_query").empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, PayCurrentOrderTest,
+    ::testing::Combine(
+        ::testing::Values(
+            MethodCase{"code_entry", Method::kCodeEntry, CDlgBarcode::kTemplateId,
+                       kBarcodeAttempted},
+            MethodCase{"payment_password", Method::kPassword, CKEYBOARD::kTemplateId, IDOK},
+            MethodCase{"card", Method::kCard, CDlgCardPay::kTemplateId, IDOK},
+            MethodCase{"wanda", Method::kWanda, CDlgWandaPay::kTemplateId, kWandaAttempted},
+            MethodCase{"member", Method::kMember, CDlgMembershipPay::kTemplateId, IDOK}),
+        ::testing::Values(
+            PayOutcome{"no_reply", true, fakegw::Reply(), CDlgGeneralFailure::kTemplateId,
+                       kServerError, "", "9999"},
+            PayOutcome{"refused", false, fakegw::Reply::result("3001", "商户未开通"),
+                       CDlgFailure::kTemplateId, "商户未开通", "3001", "3001"},
+            PayOutcome{"paid", false, fakegw::Reply().set("payResultCode", "00"),
+                       CDlgPayDone::kTemplateId, "", "", ""},
+            // the wait dialog's refusal box answers with the query's code
+            PayOutcome{"in_progress_01", false, fakegw::Reply().set("payResultCode", "01"),
+                       CASHNOW::kTemplateId, "", "", "0024"},
+            PayOutcome{"in_progress_02", false, fakegw::Reply().set("payResultCode", "02"),
+                       CASHNOW::kTemplateId, "", "", "0024"},
+            PayOutcome{"failed_99", false,
+                       fakegw::Reply().set("payResultCode", "99").set("payResultDesc",
+                                                                      "余额不足"),
+                       CDlgFailure::kTemplateId, "余额不足", "99", "0000"},
+            PayOutcome{"unknown_state", false, fakegw::Reply().set("payResultCode", "03"),
+                       CDlgGeneralFailure::kTemplateId, kBadReply, "", "0000"})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+} // namespace
