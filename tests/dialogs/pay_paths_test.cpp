@@ -270,4 +270,171 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
 
+// ---- the terminal and cash channels when the server fails or refuses -----------------------
+
+Json::Value one_terminal() {
+    Json::Value list(Json::arrayValue);
+    Json::Value term(Json::objectValue);
+    term["pushUserId"] = "pos-1";
+    term["mobile"] = "13900000001";
+    list.append(term);
+    return list;
+}
+
+struct ChannelFailureCase {
+    const char* name;
+    const char* gate_id;   // "" for the cash key
+    bool transport_fails;  // nothing listens once the key is clicked
+    const char* path;      // where the scripted reply goes
+    fakegw::Reply reply;
+    int box;
+    const char* title;     // the message box's title
+    const char* text;      // its text, or the failure box's reason
+    const char* code;      // the failure box's code
+    bool owner_ends;       // else the owner stays open (the cashier then closes it)
+    std::size_t orders;    // bank-card orders the server received
+};
+
+void PrintTo(const ChannelFailureCase& row, std::ostream* out) { *out << row.name; }
+
+class ChannelFailureTest : public PayPathsTest,
+                           public ::testing::WithParamInterface<ChannelFailureCase> {};
+
+// One box over the owner; the terminal channel stops before its order with the owner open,
+// and ends the owner once the order went out; the cash channel always ends it.
+TEST_P(ChannelFailureTest, ShowsOneBoxOverTheOwner) {
+    const ChannelFailureCase& row = GetParam();
+    const ChannelLayout& l = screen_layout();
+    use_key_gateway(std::string(row.gate_id).empty() ? "0061" : row.gate_id);
+    server().set_default_reply("/bankcard_get_term_list",
+                               fakegw::Reply().set_json_text("termList", one_terminal()));
+    if (row.path != nullptr) {
+        server().push_reply(row.path, row.reply);
+    }
+    const bool cash = std::string(row.gate_id).empty();
+    wxWindow* owner = nullptr;
+    wxWindow* box_parent = nullptr;
+    bool owner_open_after = false;
+    Script script;
+    script.on(l.template_id, [&](Dialog& d) {
+        owner = d.get().GetWindow();
+        if (row.transport_fails) {
+            break_transport();
+        }
+        d.click(cash ? l.cash_id : l.first_key_id);
+    });
+    if (cash) {
+        script.on(CDlgCashNew::kTemplateId, [](Dialog& d) { d.press(WXK_RETURN); });
+    }
+    script.on(row.box, [&](Dialog& box) {
+        box.screenshot(row.name);
+        box_parent = box.get().given_parent();
+        if (row.box == CDlgFailure::kTemplateId) {
+            expect_failure(box, row.text);
+            EXPECT_EQ(box.text(CDlgFailure::kCodeId), CString(row.code));
+        } else {
+            expect_message(box, row.title, row.text);
+        }
+        box.click(IDOK);
+    });
+    if (!row.owner_ends) {
+        script.on(l.template_id, [&](Dialog& d) {
+            owner_open_after = !platform::ui::DialogProbe::ending(d.get());
+            d.press(WXK_ESCAPE);
+        });
+    }
+    EXPECT_EQ(run_channel(), row.owner_ends ? kChannelDone : IDCANCEL);
+    EXPECT_EQ(owner_open_after, !row.owner_ends);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(box_parent, owner);
+    EXPECT_EQ(server().requests("/bankcard_create_order").size(), row.orders);
+    // the box answers first, the owner when it goes
+    const std::vector<std::string> answers = answer_summary();
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_NE(answers[0].find("出现异常"), std::string::npos) << answers[0];
+    EXPECT_EQ(answers[1].substr(0, 4), "json");
+    EXPECT_EQ(answers[2].substr(0, 6), "record");
+    EXPECT_EQ(answers[3].substr(0, 4), "json");
+    if (cash && !row.transport_fails) {
+        ASSERT_EQ(server().requests("/pay").size(), 1u);
+        EXPECT_EQ(server().last_request("/pay").member("gateId"), "0025");
+        EXPECT_EQ(server().last_request("/pay").member("accId"), "cash");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ChannelFailureTest,
+    ::testing::Values(
+        ChannelFailureCase{"terminal_list_no_reply", "0061", false, "/bankcard_get_term_list",
+                           fakegw::Reply().cut_after(0), CDlgGeneralFailure::kTemplateId,
+                           "交易失败", kServerError, "", false, 0},
+        ChannelFailureCase{"terminal_list_refused", "0062", false, "/bankcard_get_term_list",
+                           fakegw::Reply::result("4101", "门店未开通"), CDlgFailure::kTemplateId,
+                           "", "门店未开通", "4101", false, 0},
+        ChannelFailureCase{"bankcard_order_no_reply", "0061", false, "/bankcard_create_order",
+                           fakegw::Reply().cut_after(0), CDlgGeneralFailure::kTemplateId,
+                           "交易失败", kServerError, "", true, 1},
+        ChannelFailureCase{"bankcard_order_refused", "0062", false, "/bankcard_create_order",
+                           fakegw::Reply::result("4102", "终端忙"), CDlgFailure::kTemplateId,
+                           "", "终端忙", "4102", true, 1},
+        ChannelFailureCase{"cash_pay_failed", "", true, nullptr, fakegw::Reply(),
+                           CDlgGeneralFailure::kTemplateId, "交易失败", kServerError, "", true,
+                           0},
+        ChannelFailureCase{"cash_pay_refused", "", false, "/pay",
+                           fakegw::Reply::result("3001", "商户未开通"), CDlgFailure::kTemplateId,
+                           "", "商户未开通", "3001", true, 0},
+        ChannelFailureCase{"cash_pay_99", "", false, "/pay",
+                           fakegw::Reply().set("payResultCode", "99").set("payResultDesc",
+                                                                          "现金未入账"),
+                           CDlgFailure::kTemplateId, "", "现金未入账", "99", true, 0}),
+    [](const ::testing::TestParamInfo<ChannelFailureCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// ---- the card gateways "0036" and "0045" from their key --------------------------------------
+
+class CardGatewayKeyTest : public PayPathsTest,
+                           public ::testing::WithParamInterface<const char*> {};
+
+// The card dialog opens over the owner; cancelled, the owner stays open; paid, the pay goes
+// out on the key's gateway with the typed card and the owner ends with 1.
+TEST_P(CardGatewayKeyTest, OpensTheCardDialog) {
+    const std::string gate_id = GetParam();
+    const ChannelLayout& l = screen_layout();
+    use_key_gateway(gate_id);
+    server().push_reply("/pay", fakegw::Reply().set("payResultCode", "00"));
+    bool open_after_cancel = false;
+    Script script;
+    script.on(l.template_id, [&l](Dialog& d) { d.click(l.first_key_id); });
+    script.on(CDlgCardPay::kTemplateId, [](Dialog& d) { d.click(IDCANCEL); });
+    script.on(l.template_id, [&](Dialog& d) {
+        open_after_cancel = !platform::ui::DialogProbe::ending(d.get());
+        d.click(l.first_key_id);
+    });
+    script.on(CDlgCardPay::kTemplateId, [](Dialog& d) {
+        EXPECT_EQ(d.text(CDlgCardPay::kTitleId), gbk("刷卡支付"));
+        d.set_text(CDlgCardPay::kCardId, CString("6222000033334444"));
+        d.type(CDlgCardPay::kPasswordId, CString("112233"));
+        d.click(IDOK);
+    });
+    script.on(CDlgPayDone::kTemplateId, [](Dialog& d) { d.click(IDOK); });
+    EXPECT_EQ(run_channel(), kChannelDone);
+    EXPECT_TRUE(open_after_cancel);
+    ASSERT_EQ(server().requests("/pay").size(), 1u);
+    const fakegw::RecordedRequest pay = server().last_request("/pay");
+    EXPECT_EQ(pay.member("gateId"), gate_id);
+    EXPECT_EQ(pay.member("accId"), "6222000033334444");
+    EXPECT_EQ(pay.plain("payPwd"), "112233");
+    // the owner's answer alone: paid
+    const std::vector<std::string> answers = answer_summary();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].substr(0, 11), "record 0000");
+    EXPECT_EQ(answers[1], "json 0000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Gateways, CardGatewayKeyTest, ::testing::Values("0036", "0045"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string("gate_") + info.param;
+                         });
+
 } // namespace
