@@ -18,6 +18,7 @@
 #include "service/service.h"
 #include "tests/dialogs/cashier_support.h"
 #include "tests/service/host_recorder.h"
+#include "tests/service/program_run.h"
 
 namespace fs = std::filesystem;
 using cashier_test::answer_summary;
@@ -436,5 +437,145 @@ INSTANTIATE_TEST_SUITE_P(Gateways, CardGatewayKeyTest, ::testing::Values("0036",
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string("gate_") + info.param;
                          });
+
+// ---- the help key ------------------------------------------------------------------------
+
+// A stand-in for the desktop's browser, both ways the framework may reach one: xdg-open on
+// the path and a desktop entry registered for https. Each writes the address it was given to
+// the file in VEMTORA_TEST_BROWSER_RECORD.
+void install_browser_stand_in(const fs::path& root) {
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "data/applications");
+    fs::create_directories(root / "config");
+    const fs::path opener = root / "bin/xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$VEMTORA_TEST_BROWSER_RECORD\"\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    std::ofstream(root / "data/applications/vemtora-test-browser.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Browser stand-in\nExec=" << opener.string()
+        << " %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n";
+    std::ofstream(root / "config/mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/https=vemtora-test-browser.desktop\n"
+           "x-scheme-handler/http=vemtora-test-browser.desktop\n";
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The help key opens the service's help page and the dialog stays open. Runs in a process of
+// its own, which finds the browser stand-in from its start (the framework reads the desktop's
+// settings once).
+TEST_F(PayPathsTest, TheHelpKeyOpensTheHelpPageAndTheDialogStaysOpen) {
+    const char* record = std::getenv("VEMTORA_TEST_BROWSER_RECORD");
+    if (record == nullptr) {
+        TempFolder root;
+        ASSERT_FALSE(root.path().empty());
+        install_browser_stand_in(root.path());
+        const std::vector<std::pair<const char*, std::string>> settings = {
+            {"VEMTORA_TEST_BROWSER_RECORD", root.path() + "/opened.txt"},
+            {"PATH", root.path() + "/bin:" + std::getenv("PATH")},
+            {"XDG_DATA_HOME", root.path() + "/data"},
+            {"XDG_CONFIG_HOME", root.path() + "/config"},
+        };
+        std::vector<std::pair<const char*, std::string>> saved;
+        for (const auto& [name, value] : settings) {
+            const char* before = std::getenv(name);
+            saved.emplace_back(name, before ? before : "");
+            setenv(name, value.c_str(), 1);
+        }
+        const bool in_child = run_in_own_folder(); // false here: the copy ran the case
+        for (const auto& [name, value] : saved) {
+            if (value.empty()) {
+                unsetenv(name);
+            } else {
+                setenv(name, value.c_str(), 1);
+            }
+        }
+        ASSERT_FALSE(in_child);
+        return;
+    }
+    const ChannelLayout& l = screen_layout();
+    bool open_after = false;
+    Script script;
+    script.on(l.template_id, [&](Dialog& d) {
+        d.click(l.help_id);
+        EXPECT_TRUE(ui_rig::pump_until([record] { return !read_text(record).empty(); }, 10000));
+        open_after = !platform::ui::DialogProbe::ending(d.get());
+        d.press(WXK_ESCAPE);
+    });
+    EXPECT_EQ(run_channel(), IDCANCEL);
+    EXPECT_TRUE(open_after);
+    EXPECT_EQ(read_text(record), std::string(kHelpPageUrl) + "\n");
+    EXPECT_TRUE(server().requests("/pay").empty());
+}
+
+// ---- the member query: no reply, and its clear key --------------------------------------
+
+using Query = CDlgMembershipQuery;
+constexpr const char* kQueryNoReply = "查询失败\n\n请求服务器错误，请联系管理员";
+
+// A look-up without a reply says so in the information text, shows neither OK nor cancel
+// and puts the focus back in the input; a grant without a reply hides OK and says the same.
+TEST_F(PayPathsTest, TheMemberQueryWithoutAReply) {
+    g_payResp.mer_ord_date = "20261226";
+    g_payResp.pay_seq = "SEQ0009";
+    Query query(nullptr, 1);
+    Script script;
+    script.on(Query::kTemplateId, [this](Dialog& d) {
+        const CString input("13800000001");
+        d.set_text(Query::kInputId, input);
+        break_transport();
+        d.click(Query::kQueryId);
+        EXPECT_EQ(d.text(Query::kInfoId), gbk(kQueryNoReply));
+        EXPECT_FALSE(d.visible(IDOK));
+        EXPECT_FALSE(d.visible(IDCANCEL));
+        EXPECT_EQ(d.get().focused_item(), Query::kInputId);
+        EXPECT_EQ(d.text(Query::kInputId), input);
+        d.screenshot("member query without a reply");
+
+        g_gatewayClient.config.server_url = server().http_url();
+        d.click(Query::kQueryId); // found
+        EXPECT_TRUE(d.visible(IDOK));
+        break_transport();
+        d.click(IDOK); // the grant gets no reply
+        EXPECT_EQ(d.text(Query::kInfoId), gbk(kQueryNoReply));
+        EXPECT_FALSE(d.visible(IDOK));
+        EXPECT_FALSE(d.visible(Query::kQueryId));
+        EXPECT_FALSE(d.visible(Query::kClearId));
+        EXPECT_EQ(d.get().focused_item(), Query::kInputId);
+        d.press(WXK_ESCAPE);
+    });
+    EXPECT_EQ(query.DoModal(), IDCANCEL);
+    EXPECT_TRUE(query.points_mode()); // nothing was granted
+    EXPECT_EQ(server().requests("/mbr_get_member_info").size(), 1u);
+    EXPECT_TRUE(server().requests("/order_bonus").empty());
+    EXPECT_TRUE(answer_summary().empty()); // the query answers nothing
+}
+
+// The clear key after a member was found: OK hidden, input and information emptied, the
+// focus in the input; the cancel key stays.
+TEST_F(PayPathsTest, TheMemberQuerysClearKey) {
+    Query query(nullptr, 1);
+    Script script;
+    script.on(Query::kTemplateId, [](Dialog& d) {
+        d.set_text(Query::kInputId, CString("13800000001"));
+        d.click(Query::kQueryId);
+        ASSERT_TRUE(d.visible(IDOK));
+        ASSERT_NE(d.text(Query::kInfoId), CString());
+        d.click(Query::kClearId);
+        EXPECT_FALSE(d.visible(IDOK));
+        EXPECT_TRUE(d.visible(IDCANCEL));
+        EXPECT_EQ(d.text(Query::kInputId), CString());
+        EXPECT_EQ(d.text(Query::kInfoId), CString());
+        EXPECT_EQ(d.get().focused_item(), Query::kInputId);
+        d.screenshot("member query cleared");
+        d.click(IDCANCEL);
+    });
+    EXPECT_EQ(query.DoModal(), IDCANCEL);
+    EXPECT_TRUE(server().requests("/order_bonus").empty());
+}
 
 } // namespace
