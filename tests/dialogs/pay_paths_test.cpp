@@ -543,6 +543,7 @@ TEST_F(PayPathsTest, TheMemberQueryWithoutAReply) {
         d.click(IDOK); // the grant gets no reply
         EXPECT_EQ(d.text(Query::kInfoId), gbk(kQueryNoReply));
         EXPECT_FALSE(d.visible(IDOK));
+        EXPECT_TRUE(d.visible(IDCANCEL));
         EXPECT_FALSE(d.visible(Query::kQueryId));
         EXPECT_FALSE(d.visible(Query::kClearId));
         EXPECT_EQ(d.get().focused_item(), Query::kInputId);
