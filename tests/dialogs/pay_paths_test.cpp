@@ -177,7 +177,8 @@ protected:
 // The outcome shows over the method dialog, which then closes with its own code; only the
 // boxes answer the host (the method dialogs answer nothing of their own).
 TEST_P(PayCurrentOrderTest, ShowsTheOutcomeOverTheDialogThenCloses) {
-    const auto& [m, outcome] = GetParam();
+    const MethodCase& m = std::get<0>(GetParam());
+    const PayOutcome& outcome = std::get<1>(GetParam());
     use_method_gateway(m);
     if (!outcome.no_reply) {
         server().push_reply("/pay", outcome.reply);
