@@ -308,6 +308,7 @@ wxWindow* CDialog::GetWindow() const {
 }
 
 bool CDialog::build_window(wxWindow* parent) {
+    given_parent_ = parent;
     FrameworkStatus status = start_framework();
     if (!status.ok()) {
         error_ = status.text;

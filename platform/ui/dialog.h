@@ -98,6 +98,9 @@ public:
     bool HasWindow() const { return window_ != nullptr; }
     // The window, for parents of other dialogs and for drawing; null without one.
     wxWindow* GetWindow() const;
+    // The parent its window was last made with; null when it was given none (the window is
+    // then owned by the dialog shown last, as the framework does for an ownerless dialog).
+    wxWindow* given_parent() const { return given_parent_; }
     int template_id() const { return template_id_; }
     bool is_modal() const { return modal_; }
     const DialogTemplate* dialog_template() const { return template_; }
@@ -209,6 +212,7 @@ private:
     int template_id_;
     unsigned long window_serial_ = 0; // names the current window for posted messages
     wxWindow* parent_;
+    wxWindow* given_parent_ = nullptr;
     const DialogTemplate* template_ = nullptr;
     DialogWindow* window_ = nullptr;
     std::vector<Item> items_;

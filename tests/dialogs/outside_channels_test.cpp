@@ -14,6 +14,7 @@
 #include "tests/dialogs/cashier_support.h"
 #include "tests/fakes/outside_libraries/outside_libraries.h"
 #include "tests/service/host_recorder.h"
+#include "tests/service/program_run.h"
 
 namespace fs = std::filesystem;
 using cashier_test::click_key_on_open;
@@ -100,8 +101,9 @@ bool logged_unreported_payment() {
 }
 
 // A MapService library stays loaded once loaded, and a later load of the same path finds it
-// in memory: the cases that remove or replace it rely on running one to a process, as CTest
-// runs them.
+// in memory: the cases that remove or replace one therefore run in a process of their own
+// (RUN_IN_OWN_FOLDER), where no earlier case has loaded it, and leave nothing odd loaded in
+// this one.
 class OutsideChannelsTest : public cashier_test::CashierTest {
 protected:
     void SetUp() override {
@@ -300,6 +302,9 @@ class MapServiceFailureTest : public OutsideChannelsTest,
 
 TEST_P(MapServiceFailureTest, ShowsTheBoxAndEndsTheOwner) {
     const MapFailureCase& row = GetParam();
+    if (row.remove_library) {
+        RUN_IN_OWN_FOLDER();
+    }
     if (row.path != nullptr) {
         server().push_reply(row.path, row.reply);
     }
@@ -510,9 +515,123 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// ---- the server's failures in either channel, and the boxes' parents -----------------------
+
+// The Ping An channel shows the server's own texts of a refused notify or query without a
+// parent; every other box of both channels goes over the owner.
+struct ServerFailureCase {
+    const char* name;
+    const char* gate_id;
+    bool transport_fails; // nothing listens: the pay itself fails
+    const char* path;     // where the scripted reply goes
+    fakegw::Reply reply;
+    bool failure_box;
+    const char* title;
+    const char* text;
+    int library_calls;
+    std::size_t notifies;
+    std::size_t queries;
+    bool parentless;
+    bool logged;
+};
+
+void PrintTo(const ServerFailureCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ServerFailureTest : public OutsideChannelsTest,
+                          public ::testing::WithParamInterface<ServerFailureCase> {};
+
+TEST_P(ServerFailureTest, ShowsTheBoxOverItsParentAndEndsTheOwner) {
+    const ServerFailureCase& row = GetParam();
+    libraries_.script("0056", "strout", "00");
+    if (row.path != nullptr) {
+        server().push_reply(row.path, row.reply);
+    }
+    wxWindow* owner = nullptr;
+    wxWindow* box_parent = reinterpret_cast<wxWindow*>(1);
+    Script script;
+    script.on(cashier_test::screen_layout().template_id, [&](Dialog& d) {
+        owner = d.get().GetWindow();
+        if (row.transport_fails) {
+            break_transport();
+        }
+        d.click(cashier_test::screen_layout().first_key_id);
+    });
+    script.on(row.failure_box ? CDlgFailure::kTemplateId : CDlgGeneralFailure::kTemplateId,
+              [&](Dialog& box) {
+                  box.screenshot(row.name);
+                  box_parent = box.get().given_parent();
+                  if (row.failure_box) {
+                      expect_failure(box, row.text);
+                  } else {
+                      expect_message(box, row.title, row.text);
+                  }
+                  box.click(IDOK);
+              });
+    EXPECT_EQ(pay_by_key(row.gate_id), kChannelDone);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(box_parent, row.parentless ? nullptr : owner);
+    EXPECT_EQ(libraries_.calls(row.gate_id), row.library_calls);
+    EXPECT_EQ(server().requests("/trans_notify").size(), row.notifies);
+    EXPECT_EQ(server().requests("/trans_query").size(), row.queries);
+    EXPECT_EQ(logged_unreported_payment(), row.logged);
+    // the box's answer, then the owner's when it goes
+    const std::vector<std::string> answers = cashier_test::answer_summary();
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_NE(answers[0].find("出现异常"), std::string::npos) << answers[0];
+    EXPECT_EQ(answers[1].substr(0, 4), "json");
+    EXPECT_EQ(answers[2].substr(0, 6), "record");
+    EXPECT_EQ(answers[3].substr(0, 4), "json");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ServerFailureTest,
+    ::testing::Values(
+        ServerFailureCase{"map_pay_request_failed", "0034", true, nullptr, fakegw::Reply(),
+                          false, "交易失败", "请求服务器错误，请联系管理员", 0, 0, 0, false,
+                          false},
+        ServerFailureCase{"insurance_pay_request_failed", "0056", true, nullptr,
+                          fakegw::Reply(), false, "交易失败", "请求服务器错误，请联系管理员", 0,
+                          0, 0, false, false},
+        ServerFailureCase{"insurance_pay_refused", "0056", false, "/pay",
+                          fakegw::Reply::result("3001", "商户未开通"), true, "", "商户未开通", 0,
+                          0, 0, false, false},
+        ServerFailureCase{"map_notify_no_reply", "0034", false, "/trans_notify",
+                          fakegw::Reply().cut_after(0), false, "通知失败",
+                          "请求服务器错误，请联系管理员", 1, 1, 0, false, true},
+        ServerFailureCase{"insurance_notify_no_reply", "0056", false, "/trans_notify",
+                          fakegw::Reply().cut_after(0), false, "通知失败",
+                          "请求服务器错误，请联系管理员", 1, 1, 0, false, true},
+        ServerFailureCase{"map_notify_refused", "0033", false, "/trans_notify",
+                          fakegw::Reply::result("5001", "通知已拒绝"), false, "通知失败",
+                          "通知已拒绝", 1, 1, 0, true, true},
+        ServerFailureCase{"insurance_notify_refused", "0056", false, "/trans_notify",
+                          fakegw::Reply::result("5001", "通知已拒绝"), false, "通知失败",
+                          "通知已拒绝", 1, 1, 0, false, true},
+        ServerFailureCase{"map_query_no_reply", "0034", false, "/trans_query",
+                          fakegw::Reply().cut_after(0), false, "查询失败",
+                          "请求服务器错误，请联系管理员", 1, 1, 1, false, true},
+        ServerFailureCase{"insurance_query_no_reply", "0056", false, "/trans_query",
+                          fakegw::Reply().cut_after(0), false, "查询失败",
+                          "请求服务器错误，请联系管理员", 1, 1, 1, false, true},
+        ServerFailureCase{"map_query_refused", "0034", false, "/trans_query",
+                          fakegw::Reply::result("3009", "订单不存在"), false, "查询失败",
+                          "订单不存在", 1, 1, 1, true, true},
+        ServerFailureCase{"insurance_query_refused", "0056", false, "/trans_query",
+                          fakegw::Reply::result("3009", "订单不存在"), true, "", "订单不存在",
+                          1, 1, 1, false, true},
+        ServerFailureCase{"map_not_paid", "0034", false, "/trans_query",
+                          fakegw::Reply().set("ordStat", "99").set("resultDesc", "支付失败"),
+                          true, "", "支付失败", 1, 1, 1, false, false}),
+    [](const ::testing::TestParamInfo<ServerFailureCase>& info) {
+        return std::string(info.param.name);
+    });
+
 // A library that loads but lacks its entry is handled as one that failed: nothing is called,
 // nothing is notified.
 TEST_F(OutsideChannelsTest, ALibraryWithoutItsEntryCountsAsAFailedCall) {
+    RUN_IN_OWN_FOLDER();
     struct Row {
         const char* gate_id;
         const char* title;

@@ -2,6 +2,7 @@
 // destruction, dialog keys, timers and commands, each as the system's dialogs rely on them.
 
 #include <gtest/gtest-spi.h>
+#include <memory>
 #include <thread>
 #include <wx/dialog.h>
 #include <wx/stattext.h>
@@ -418,6 +419,40 @@ TEST_F(DialogTest, ABoxWithoutParentIsOwnedByTheTopDialog) {
     outer.DoModal();
     EXPECT_NE(owner, nullptr);
     EXPECT_EQ(owner, outer_window);
+}
+
+// The parent a dialog was given tells an ownerless one from one over another dialog, although
+// both windows are owned by that dialog.
+TEST_F(DialogTest, ADialogTellsTheParentItWasGiven) {
+    TestDialog outer(60001);
+    TestDialog ownerless(60002, nullptr);
+    std::unique_ptr<TestDialog> over_outer;
+    wxWindow* outer_window = nullptr;
+    std::vector<wxWindow*> given;
+    std::vector<wxWindow*> owners;
+    outer.map_command(603, [&] {
+        ownerless.DoModal();
+        over_outer = std::make_unique<TestDialog>(60002, outer.GetWindow());
+        over_outer->DoModal();
+    });
+    Script script;
+    script.on(60001, [&](Dialog& d) {
+        outer_window = d.get().GetWindow();
+        EXPECT_EQ(d.get().given_parent(), nullptr);
+        d.click(603);
+    });
+    for (int i = 0; i < 2; ++i) {
+        script.on(60002, [&](Dialog& d) {
+            given.push_back(d.get().given_parent());
+            owners.push_back(d.get().GetWindow()->GetParent());
+            d.press(WXK_ESCAPE);
+        });
+    }
+    script.on(60001, [](Dialog& d) { d.press(WXK_ESCAPE); });
+    outer.DoModal();
+    ASSERT_NE(outer_window, nullptr);
+    EXPECT_EQ(given, (std::vector<wxWindow*>{nullptr, outer_window}));
+    EXPECT_EQ(owners, (std::vector<wxWindow*>{outer_window, outer_window}));
 }
 
 // A script whose dialog never comes up fails the test once, with a screenshot, and cancels
