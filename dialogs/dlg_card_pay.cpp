@@ -1,7 +1,6 @@
 #include "dialogs/dlg_card_pay.h"
 
-#include <wx/textctrl.h>
-
+#include "dialogs/edit_limit.h"
 #include "dialogs/message_boxes.h"
 #include "dialogs/pay_current_order.h"
 #include "dialogs/skin.h"
@@ -41,16 +40,8 @@ bool CDlgCardPay::OnInitDialog() {
     return true;
 }
 
-// Writing the text back raises the change again, until six characters remain.
 void CDlgCardPay::on_password_change() {
-    const std::string text = GetDlgItemText(kPasswordId).str();
-    if (text.size() <= static_cast<size_t>(kPasswordLength)) {
-        return;
-    }
-    SetDlgItemText(kPasswordId, CString(text.substr(0, text.size() - 1)));
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItem(kPasswordId))) {
-        edit->SetInsertionPointEnd();
-    }
+    keep_edit_within(*this, kPasswordId, kPasswordLength);
 }
 
 void CDlgCardPay::on_confirm_key() {

@@ -1,9 +1,9 @@
 #include "dialogs/dlg_invoice_request.h"
 
 #include <cctype>
-#include <wx/textctrl.h>
 
 #include "dialogs/dlg_invoice_outcome.h"
+#include "dialogs/edit_limit.h"
 #include "dialogs/message_boxes.h"
 #include "dialogs/skin.h"
 #include "gateway/gateway.h"
@@ -82,17 +82,8 @@ bool CDlgInvoiceRequest::OnInitDialog() {
     return true;
 }
 
-// Writing the text back raises the change again, so a pasted text shrinks to eleven.
 void CDlgInvoiceRequest::on_mobile_change() {
-    const std::string text = GetDlgItemText(kMobileId).str();
-    if (text.size() <= static_cast<size_t>(kMobileLength)) {
-        return;
-    }
-    SetDlgItemText(kMobileId, CString(text.substr(0, text.size() - 1)));
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItem(kMobileId))) {
-        edit->SetInsertionPointEnd();
-        edit->ShowPosition(edit->GetLastPosition());
-    }
+    keep_edit_within(*this, kMobileId, kMobileLength);
 }
 
 bool CDlgInvoiceRequest::is_valid_mobile() const {

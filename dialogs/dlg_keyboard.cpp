@@ -1,7 +1,6 @@
 #include "dialogs/dlg_keyboard.h"
 
-#include <wx/textctrl.h>
-
+#include "dialogs/edit_limit.h"
 #include "dialogs/message_boxes.h"
 #include "dialogs/pay_current_order.h"
 #include "dialogs/skin.h"
@@ -35,17 +34,8 @@ bool CKEYBOARD::OnInitDialog() {
     return true;
 }
 
-// Writing the text back raises the change again, so a pasted text shrinks to six.
 void CKEYBOARD::on_password_change() {
-    CString text = GetDlgItemText(kPasswordId);
-    if (text.GetLength() <= kPasswordLength) {
-        return;
-    }
-    SetDlgItemText(kPasswordId, CString(text.str().substr(0, text.str().size() - 1)));
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItem(kPasswordId))) {
-        edit->SetInsertionPointEnd();
-        edit->ShowPosition(edit->GetLastPosition());
-    }
+    keep_edit_within(*this, kPasswordId, kPasswordLength);
 }
 
 void CKEYBOARD::on_confirm_key() {

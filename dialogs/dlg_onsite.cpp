@@ -1,8 +1,7 @@
 #include "dialogs/dlg_onsite.h"
 
-#include <wx/textctrl.h>
-
 #include "dialogs/dlg_success.h"
+#include "dialogs/edit_limit.h"
 #include "dialogs/message_boxes.h"
 #include "dialogs/skin.h"
 #include "gateway/gateway.h"
@@ -85,15 +84,6 @@ void DialogOnsite::on_submit_key() {
     EndDialog(IDOK);
 }
 
-// Writing the text back raises the change again, so a pasted text shrinks to eleven.
 void DialogOnsite::on_mobile_change() {
-    const std::string text = GetDlgItemText(kMobileId).str();
-    if (text.size() <= static_cast<std::size_t>(kMobileLength)) {
-        return;
-    }
-    SetDlgItemText(kMobileId, CString(text.substr(0, text.size() - 1)));
-    if (auto* edit = dynamic_cast<wxTextCtrl*>(GetDlgItem(kMobileId))) {
-        edit->SetInsertionPointEnd();
-        edit->ShowPosition(edit->GetLastPosition());
-    }
+    keep_edit_within(*this, kMobileId, kMobileLength);
 }

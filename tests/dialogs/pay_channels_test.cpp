@@ -1,9 +1,15 @@
 // The payment channels behind the main cashier dialog's gateway keys and cash key, driven
 // from the dialog on the screen the test runs on against the test gateway server: which
 // dialog each gateway code opens, the code the dialog then ends with, what the server got,
-// the cash entry's keypad, the terminal chooser, the code entry and the payment password.
+// the cash entry's keypad, the terminal chooser and its scrolling, the code entry and the
+// payment password.
 
+#include <functional>
+#include <initializer_list>
 #include <json/json.h>
+#include <ostream>
+#include <string>
+#include <vector>
 #include <wx/window.h>
 
 #include "dialogs/dialogs.h"
@@ -413,6 +419,233 @@ TEST_F(PayChannelsTest, TheChoosersSelection) {
         EXPECT_EQ(chooser.get_selection(), -1);
     }
 }
+
+// ---- the chooser's scrolling: more terminals than the four rows in view -----------------
+
+wxWindow* list_window(Dialog& d) {
+    return dynamic_cast<CDlgTerminalSelect&>(d.get()).list().window();
+}
+
+// A point in the r-th row in view (from 0), left of its text.
+wxPoint row_point(Dialog& d, int row) {
+    const int height = dynamic_cast<CDlgTerminalSelect&>(d.get()).list().item_height();
+    return wxPoint(20, row * height + height / 2);
+}
+
+void list_mouse(Dialog& d, wxEventType type, const wxPoint& at) {
+    wxWindow* list = list_window(d);
+    ASSERT_NE(list, nullptr);
+    wxMouseEvent event(type);
+    event.SetPosition(at);
+    event.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(event);
+}
+
+// The mouse moves to a point of the list, goes down and up there.
+void click_at(Dialog& d, const wxPoint& at) {
+    for (wxEventType type : {wxEVT_MOTION, wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+        list_mouse(d, type, at);
+    }
+}
+
+// The wheel over the list's second row: notches > 0 turn it towards the user (down).
+void wheel(Dialog& d, int notches) {
+    wxWindow* list = list_window(d);
+    ASSERT_NE(list, nullptr);
+    wxMouseEvent event(wxEVT_MOUSEWHEEL);
+    event.SetPosition(row_point(d, 1));
+    event.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    event.m_wheelRotation = -120 * notches;
+    event.m_wheelDelta = 120;
+    event.m_linesPerAction = 3;
+    event.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(event);
+}
+
+// What the list's vertical scroll bar sends when it is moved.
+void scroll_bar(Dialog& d, wxEventType type, int position = 0) {
+    wxWindow* list = list_window(d);
+    ASSERT_NE(list, nullptr);
+    wxScrollWinEvent event(type, position, wxVERTICAL);
+    event.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(event);
+}
+
+int bar_position(Dialog& d) {
+    return list_window(d)->GetScrollPos(wxVERTICAL);
+}
+
+// The colour the screen shows at a point of the list.
+wxColour list_pixel(Dialog& d, const wxPoint& at) {
+    const wxPoint in_dialog =
+        list_window(d)->ClientToScreen(at) - d.get().GetWindow()->GetScreenPosition();
+    return d.pixel(in_dialog.x, in_dialog.y);
+}
+
+// Six terminals: the wheel brings the last two into view and a click on the last row in
+// view sends the sixth terminal's push user id.
+TEST_F(PayChannelsTest, TheChooserScrollsToTheSixthTerminal) {
+    use_key_gateway("0061");
+    server().push_reply("/bankcard_get_term_list",
+                        fakegw::Reply().set_json_text("termList", terminals(6)));
+    server().push_query_states({"00"});
+    Script script;
+    click_key_on_open(script, "0061");
+    script.on(CDlgTerminalSelect::kTemplateId, [](Dialog& d) {
+        EXPECT_EQ(dynamic_cast<CDlgTerminalSelect&>(d.get()).list().count(), 6);
+        wxWindow* list = list_window(d);
+        EXPECT_EQ(list->GetScrollRange(wxVERTICAL), 6);
+        EXPECT_EQ(list->GetScrollThumb(wxVERTICAL), 4); // the rows in view
+        EXPECT_EQ(bar_position(d), 0);
+        wheel(d, 1);
+        EXPECT_EQ(bar_position(d), 2);
+        d.screenshot("terminal chooser scrolled");
+        click_at(d, row_point(d, 3));
+    });
+    script.on(CASHNOW::kTemplateId, [](Dialog& d) { d.tick(CASHNOW::kQueryTimer); });
+    script.on(CDlgPayDone::kTemplateId, [](Dialog& d) { d.click(IDOK); });
+    EXPECT_EQ(run_channel(), kChannelDone);
+    ASSERT_EQ(server().requests("/bankcard_create_order").size(), 1u);
+    EXPECT_EQ(server().last_request("/bankcard_create_order").member("pushUserId"), "pos-6");
+}
+
+struct ScrollCase {
+    const char* name;
+    int terminals;
+    std::function<void(Dialog&)> act; // ends the dialog
+    int end_code;
+    int selection;
+};
+
+void PrintTo(const ScrollCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ChooserScrollTest : public PayChannelsTest,
+                          public ::testing::WithParamInterface<ScrollCase> {};
+
+TEST_P(ChooserScrollTest, ChoosesTheRowInView) {
+    const ScrollCase& row = GetParam();
+    std::vector<CString> names;
+    for (int i = 1; i <= row.terminals; ++i) {
+        names.push_back(CString("T" + std::to_string(i)));
+    }
+    CDlgTerminalSelect chooser(nullptr);
+    chooser.set_terminals(names);
+    Script script;
+    script.on(CDlgTerminalSelect::kTemplateId, [&row](Dialog& d) { row.act(d); });
+    EXPECT_EQ(chooser.DoModal(), row.end_code);
+    EXPECT_EQ(chooser.get_selection(), row.selection);
+}
+
+// Checks the bar's position, then acts.
+std::function<void(Dialog&)> then(int position, std::function<void(Dialog&)> last) {
+    return [position, last](Dialog& d) {
+        EXPECT_EQ(bar_position(d), position);
+        last(d);
+    };
+}
+
+void keys(Dialog& d, std::initializer_list<int> codes) {
+    for (int code : codes) {
+        d.press(code, CDlgTerminalSelect::kListId);
+    }
+}
+
+const auto kEnter = [](Dialog& d) { d.press(WXK_RETURN, CDlgTerminalSelect::kListId); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ChooserScrollTest,
+    ::testing::Values(
+        ScrollCase{"wheel_then_click_the_last_row", 6,
+                   [](Dialog& d) {
+                       wheel(d, 1);
+                       then(2, [](Dialog& d) { click_at(d, row_point(d, 3)); })(d);
+                   },
+                   IDCANCEL, 5},
+        // the mouse stays where it was: the press chooses the row now under it
+        ScrollCase{"wheel_under_a_still_mouse", 6,
+                   [](Dialog& d) {
+                       list_mouse(d, wxEVT_MOTION, row_point(d, 0));
+                       wheel(d, 1);
+                       then(2, [](Dialog& d) { click_at(d, row_point(d, 0)); })(d);
+                   },
+                   IDCANCEL, 2},
+        ScrollCase{"wheel_down_and_back_up", 6,
+                   [](Dialog& d) {
+                       wheel(d, 2);
+                       wheel(d, -1);
+                       then(0, [](Dialog& d) { click_at(d, row_point(d, 1)); })(d);
+                   },
+                   IDCANCEL, 1},
+        ScrollCase{"bar_thumb_dragged", 6,
+                   [](Dialog& d) {
+                       scroll_bar(d, wxEVT_SCROLLWIN_THUMBTRACK, 1);
+                       scroll_bar(d, wxEVT_SCROLLWIN_THUMBRELEASE, 1);
+                       then(1, [](Dialog& d) { click_at(d, row_point(d, 0)); })(d);
+                   },
+                   IDCANCEL, 1},
+        ScrollCase{"bar_lines_down_stop_at_the_end", 6,
+                   [](Dialog& d) {
+                       for (int i = 0; i < 3; ++i) {
+                           scroll_bar(d, wxEVT_SCROLLWIN_LINEDOWN);
+                       }
+                       then(2, [](Dialog& d) { click_at(d, row_point(d, 2)); })(d);
+                   },
+                   IDCANCEL, 4},
+        ScrollCase{"bar_page_down_and_up", 6,
+                   [](Dialog& d) {
+                       scroll_bar(d, wxEVT_SCROLLWIN_PAGEDOWN);
+                       EXPECT_EQ(bar_position(d), 2);
+                       scroll_bar(d, wxEVT_SCROLLWIN_PAGEUP);
+                       then(0, [](Dialog& d) { click_at(d, row_point(d, 1)); })(d);
+                   },
+                   IDCANCEL, 1},
+        ScrollCase{"bar_to_the_bottom_then_a_move_and_enter", 6,
+                   [](Dialog& d) {
+                       scroll_bar(d, wxEVT_SCROLLWIN_BOTTOM);
+                       list_mouse(d, wxEVT_MOTION, row_point(d, 1));
+                       then(2, kEnter)(d);
+                   },
+                   IDOK, 3},
+        ScrollCase{"down_keys_keep_the_selection_in_view", 6,
+                   [](Dialog& d) {
+                       keys(d, {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN,
+                                WXK_DOWN});
+                       const wxColour selected =
+                           platform::ui::colour_from_colorref(CHoverListBox::kSelectedBack);
+                       EXPECT_EQ(list_pixel(d, wxPoint(6, row_point(d, 3).y)), selected);
+                       EXPECT_EQ(list_pixel(d, wxPoint(6, row_point(d, 0).y)), *wxWHITE);
+                       d.screenshot("sixth terminal by keys");
+                       then(2, kEnter)(d);
+                   },
+                   IDOK, 5},
+        ScrollCase{"end_then_up_keys", 6,
+                   [](Dialog& d) {
+                       keys(d, {WXK_END, WXK_UP, WXK_UP, WXK_UP, WXK_UP});
+                       then(1, kEnter)(d);
+                   },
+                   IDOK, 1},
+        ScrollCase{"page_down_then_home", 6,
+                   [](Dialog& d) {
+                       keys(d, {WXK_DOWN, WXK_PAGEDOWN});
+                       EXPECT_EQ(bar_position(d), 1);
+                       keys(d, {WXK_HOME});
+                       then(0, kEnter)(d);
+                   },
+                   IDOK, 0},
+        // with all rows in view nothing scrolls
+        ScrollCase{"three_terminals_stay_put", 3,
+                   [](Dialog& d) {
+                       wheel(d, 1);
+                       scroll_bar(d, wxEVT_SCROLLWIN_BOTTOM);
+                       keys(d, {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN});
+                       then(0, [](Dialog& d) { click_at(d, row_point(d, 2)); })(d);
+                   },
+                   IDCANCEL, 2}),
+    [](const ::testing::TestParamInfo<ScrollCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // What stops the channel before the order (the owner stays open) and what follows it (the
 // owner ends with 1).

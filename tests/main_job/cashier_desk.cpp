@@ -172,6 +172,13 @@ void Window::click(int x, int y) const {
                           std::to_string(y) + " click 1");
 }
 
+void Window::scroll_down(int x, int y, int notches) const {
+    // X reports a wheel notch towards the user as a click of button 5
+    xdotool(display_, "mousemove --window " + x_id_ + " " + std::to_string(x) + " " +
+                          std::to_string(y) + " click --repeat " + std::to_string(notches) +
+                          " --delay 50 5");
+}
+
 CashierDesk::CashierDesk(fakegw::FakeGateway& gateway, int width, std::string display)
     : gateway_(gateway), display_(std::move(display)) {
     if (display_.empty()) {

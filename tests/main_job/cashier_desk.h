@@ -24,6 +24,8 @@ public:
     void type(const std::string& text) const;
     // A left click at a point of the window (pixels).
     void click(int x, int y) const;
+    // The mouse wheel turned at a point of the window, notches towards the user (down).
+    void scroll_down(int x, int y, int notches) const;
 
 private:
     std::string display_;

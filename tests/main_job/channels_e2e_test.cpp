@@ -1,7 +1,8 @@
 // Payments through VemtoraConsole by the main cashier dialog's keys, a cashier played by
 // xdotool, against the test gateway server, at both layouts: cash (the cash key, the amount
 // received typed on the numeric keypad) and a bank-card terminal (its gateway key, the
-// second of two terminals chosen, the wait until the order is paid). Each asserts the exit
+// second of two terminals chosen, or the sixth of six after the wheel or the arrow keys
+// scrolled the chooser, the wait until the order is paid). Each asserts the exit
 // code, the windows in order, the answers, the payment result file and what the server got.
 // A Ping An key pays through the outside MapService library placed in the desk's program
 // folder.
@@ -41,8 +42,10 @@ constexpr int kCashEntry = 9311;
 constexpr int kTerminalChooser = 7050;
 constexpr int kCashNow = 7000;
 constexpr int kPayDone = 7100;
-// The second name of the chooser's list (list at 24,114 pixels, four items of 53 pixels).
+// The second and the fourth name in view of the chooser's list (list at 24,114 pixels, four
+// items of 53 pixels).
 constexpr Point kSecondTerminal{90, 114 + 53 + 26};
+constexpr Point kFourthRow{90, 114 + 3 * 53 + 26};
 
 // The desk's scanned-code gateways, the cash gateway and one key gateway (a bank-card
 // terminal unless named).
@@ -210,6 +213,53 @@ TEST_P(ChannelsThroughConsole, PaysByABankCardTerminal) {
     EXPECT_EQ("1205", order.plain("ordAmt"));
     EXPECT_EQ(order_id, order.plain("merOrdId"));
     EXPECT_TRUE(run.server->requests("/pay").empty());
+}
+
+// Six terminals: the chooser shows four; the wheel, or the arrow keys, bring the sixth into
+// view and choose it, and its push user id reaches the server.
+TEST_P(ChannelsThroughConsole, PaysByTheSixthOfSixTerminals) {
+    const Layout& l = *GetParam();
+    struct Way {
+        const char* name;
+        Step choose;
+    };
+    const Way ways[] = {
+        {"wheel", {kTerminalChooser,
+                   [](const Window& w) {
+                       w.scroll_down(kSecondTerminal.x, kSecondTerminal.y, 1);
+                       w.click(kFourthRow.x, kFourthRow.y);
+                   }}},
+        {"keys", keys(kTerminalChooser, {"Down", "Down", "Down", "Down", "Down", "Down",
+                                         "Return"})},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::string order_id = std::string("E2E-pos6-") + way.name + "-" + l.name;
+        DeskRun run = run_path(
+            l, order_id,
+            [](fakegw::FakeGateway& s) {
+                Json::Value list(Json::arrayValue);
+                for (int i = 1; i <= 6; ++i) {
+                    Json::Value term(Json::objectValue);
+                    term["pushUserId"] = "pos000" + std::to_string(i);
+                    term["mobile"] = "1390000000" + std::to_string(i);
+                    list.append(term);
+                }
+                s.push_reply("/bankcard_get_term_list",
+                             fakegw::Reply().set_json_text("termList", list));
+                s.push_query_states({"00"});
+            },
+            {click(l.channel, l.first_gateway_key), way.choose, keys(kPayDone, {"Return"})});
+        const desk::Outcome& outcome = run.outcome;
+        EXPECT_TRUE(outcome.all_steps_ran)
+            << outcome.diagnostics << "\n" << desk::utf8(outcome.log);
+        EXPECT_EQ(0, outcome.exit_code);
+        EXPECT_EQ((std::vector<int>{l.wait, l.channel, kTerminalChooser, kCashNow, kPayDone}),
+                  outcome.windows);
+        ASSERT_EQ(1u, run.server->requests("/bankcard_create_order").size());
+        EXPECT_EQ("pos0006",
+                  run.server->last_request("/bankcard_create_order").plain("pushUserId"));
+    }
 }
 
 // The Ping An key of "0034": the pay creates the order, the standard MapService library of the

@@ -518,6 +518,16 @@ void Dialog::type(int control, const CString& text) {
     }
 }
 
+void Dialog::paste(int control, const CString& text) {
+    auto* edit = dynamic_cast<wxTextCtrl*>(usable_control(dialog_, control, "paste"));
+    if (!edit) {
+        ADD_FAILURE() << "paste: control " << control << " is no edit";
+        return;
+    }
+    edit->SetInsertionPointEnd();
+    edit->WriteText(platform::ui::to_wx(text));
+}
+
 void Dialog::click(int control) {
     wxWindow* window = usable_control(dialog_, control, "click");
     if (!window) {
@@ -589,13 +599,22 @@ void Dialog::press(int key_code, int focus_control) {
             target = dialog_.GetWindow();
         }
     }
-    wxKeyEvent event(wxEVT_CHAR_HOOK);
-    event.m_keyCode = key_code;
-    if (key_code >= 0x20 && key_code < 0x7F) {
-        event.m_uniChar = key_code;
+    auto key_event = [key_code, target](wxEventType type) {
+        wxKeyEvent event(type);
+        event.m_keyCode = key_code;
+        if (key_code >= 0x20 && key_code < 0x7F) {
+            event.m_uniChar = key_code;
+        }
+        event.SetEventObject(target);
+        return event;
+    };
+    wxKeyEvent hook = key_event(wxEVT_CHAR_HOOK);
+    if (target->ProcessWindowEvent(hook)) {
+        return;
     }
-    event.SetEventObject(target);
-    target->ProcessWindowEvent(event);
+    // as wxGTK does: a key the dialog let through goes down in the focused window
+    wxKeyEvent down = key_event(wxEVT_KEY_DOWN);
+    target->ProcessWindowEvent(down);
 }
 
 bool Dialog::tick(int timer) {

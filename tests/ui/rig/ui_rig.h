@@ -105,6 +105,9 @@ public:
     void set_text(int control, const CString& text);
     // Types text character by character at the end of an edit (a change notification each).
     void type(int control, const CString& text);
+    // Inserts text at the end of an edit in one piece, as a paste does (one change
+    // notification for the insertion).
+    void paste(int control, const CString& text);
     bool visible(int control) const { return dialog_.item_visible(control); }
     bool enabled(int control) const { return dialog_.item_enabled(control); }
 
@@ -119,7 +122,8 @@ public:
     void press_mouse(int control);
     void release_mouse(int control);
     // A key goes down (a wx key code: WXK_RETURN, WXK_ESCAPE, WXK_NUMPAD5, 'A'), with the
-    // focus on control (0: where the focus is).
+    // focus on control (0: where the focus is): the dialog sees it first, and a key it lets
+    // through goes down in the focused window.
     void press(int key_code, int focus_control = 0);
     void focus(int control);
 
