@@ -13,7 +13,6 @@
 #include <wx/radiobut.h>
 #include <wx/region.h>
 #include <wx/settings.h>
-#include <wx/stattext.h>
 #include <wx/timer.h>
 
 #include "platform/ui/dialog_probe.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/open_dialogs.h"
 #include "platform/ui/picture_ctrl.h"
 #include "platform/ui/resource_store.h"
+#include "platform/ui/static_ctrl.h"
 
 namespace platform::ui {
 namespace {
@@ -154,6 +154,18 @@ public:
         if (owner_) {
             owner_->timer_fired(id);
         }
+    }
+
+    // What the dialog paints under a child at offset (its statics lie over the artwork);
+    // dc's origin is the child's top left.
+    void paint_behind(wxDC& dc, const wxPoint& offset) {
+        if (!owner_) {
+            return;
+        }
+        wxPoint origin = dc.GetDeviceOrigin();
+        dc.SetDeviceOrigin(origin.x - offset.x, origin.y - offset.y);
+        owner_->paint(dc);
+        dc.SetDeviceOrigin(origin.x, origin.y);
     }
 
     wxBitmap background;
@@ -397,9 +409,13 @@ wxWindow* CDialog::make_control(const ControlTemplate& control, bool background)
             long align = control.has(style::kCenter)  ? wxALIGN_CENTRE_HORIZONTAL
                          : control.has(style::kRight) ? wxALIGN_RIGHT
                                                       : wxALIGN_LEFT;
-            auto* text = new wxStaticText(window_, id, wxEmptyString, rect.GetPosition(),
-                                          rect.GetSize(), align | wxST_NO_AUTORESIZE);
+            auto* text = new StaticCtrl(window_, id, rect, static_cast<int>(align),
+                                        control.has(style::kVCenter));
             text->SetLabelText(to_wx(control.text));
+            DialogWindow* dialog_window = window_;
+            text->set_backdrop([dialog_window, text](wxDC& dc) {
+                dialog_window->paint_behind(dc, text->GetPosition());
+            });
             window = text;
             break;
         }
