@@ -76,6 +76,8 @@ void set_window_role(wxWindow* window, int template_id) {
 bool is_tab_stop(const ControlTemplate& c) {
     switch (c.kind) {
     case ControlKind::Edit:
+        // a read-only edit only shows a text
+        return !c.has(style::kReadOnly) || c.has(style::kTabStop);
     case ControlKind::Button:
     case ControlKind::ListBox:
     case ControlKind::ListView:
@@ -86,6 +88,35 @@ bool is_tab_stop(const ControlTemplate& c) {
         return c.has(style::kTabStop);
     }
 }
+
+// A radio button: Windows draws a disabled one's text grey whatever colour the dialog gives
+// it, while GTK keeps a colour set on the widget in every state.
+class RadioCtrl : public wxRadioButton {
+public:
+    RadioCtrl(wxWindow* parent, int id, const wxRect& rect, long style)
+        : wxRadioButton(parent, id, wxEmptyString, rect.GetPosition(), rect.GetSize(), style) {}
+
+    bool SetForegroundColour(const wxColour& colour) override {
+        chosen_ = colour;
+        return apply_colour();
+    }
+    bool Enable(bool enable = true) override {
+        bool changed = wxRadioButton::Enable(enable);
+        apply_colour();
+        return changed;
+    }
+
+private:
+    bool apply_colour() {
+        if (!chosen_.IsOk()) {
+            return false;
+        }
+        return wxRadioButton::SetForegroundColour(
+            IsThisEnabled() ? chosen_ : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    }
+
+    wxColour chosen_;
+};
 
 } // namespace
 
@@ -463,8 +494,7 @@ wxWindow* CDialog::make_control(const ControlTemplate& control, bool background)
         }
         case ControlKind::Radio: {
             auto* radio =
-                new wxRadioButton(window_, id, wxEmptyString, rect.GetPosition(), rect.GetSize(),
-                                  control.has(style::kGroup) ? wxRB_GROUP : 0);
+                new RadioCtrl(window_, id, rect, control.has(style::kGroup) ? wxRB_GROUP : 0);
             radio->SetLabelText(to_wx(control.text));
             window = radio;
             break;
