@@ -10,7 +10,8 @@ namespace {
 void keep_out_of_focus(wxTextCtrl& edit, bool multiline) {
     using SetFlag = void (*)(void*, int);
     using Child = void* (*)(void*);
-    static auto set_can_focus = reinterpret_cast<SetFlag>(dlsym(RTLD_DEFAULT, "gtk_widget_set_can_focus"));
+    static auto set_can_focus =
+        reinterpret_cast<SetFlag>(dlsym(RTLD_DEFAULT, "gtk_widget_set_can_focus"));
     static auto bin_child = reinterpret_cast<Child>(dlsym(RTLD_DEFAULT, "gtk_bin_get_child"));
     static auto cursor_visible =
         reinterpret_cast<SetFlag>(dlsym(RTLD_DEFAULT, "gtk_text_view_set_cursor_visible"));

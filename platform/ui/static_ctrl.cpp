@@ -16,13 +16,11 @@ constexpr int kInkLevel = 250;
 // Breaks one paragraph into lines no wider than width: after the last space that still
 // fits where there is one, else before the character that does not fit (CJK text has no
 // spaces); at least one character a line.
-void wrap_paragraph(wxDC& dc, const wxString& paragraph, int width,
-                    std::vector<wxString>& lines) {
+void wrap_paragraph(wxDC& dc, const wxString& paragraph, int width, std::vector<wxString>& lines) {
     wxString rest = paragraph;
     while (true) {
         wxArrayInt extents;
-        if (rest.empty() || !dc.GetPartialTextExtents(rest, extents) ||
-            extents.back() <= width) {
+        if (rest.empty() || !dc.GetPartialTextExtents(rest, extents) || extents.back() <= width) {
             lines.push_back(rest);
             return;
         }
@@ -145,7 +143,7 @@ StaticTextLayout place_lines(const wxString& text, const wxFont& font, const wxS
     int y = vcentre ? (size.y - block) / 2 : 0;
     for (const wxString& line : layout.lines) {
         int width = dc.GetTextExtent(line).x;
-        int x = horizontal == wxALIGN_RIGHT              ? size.x - width
+        int x = horizontal == wxALIGN_RIGHT               ? size.x - width
                 : horizontal == wxALIGN_CENTRE_HORIZONTAL ? (size.x - width) / 2
                                                           : 0;
         layout.origins.emplace_back(x, y);
@@ -174,8 +172,8 @@ StaticTextLayout lay_out_static_text(const wxString& text, const wxFont& font, c
     StaticTextLayout layout = place_lines(text, font, size, horizontal, vcentre);
     for (int step = 1; step <= kShrinkSteps && layout.ink.height > size.y; ++step) {
         StaticTextLayout smaller = place_lines(
-            text, font.Scaled(static_cast<float>(1.0 - kLargestShrink * step / kShrinkSteps)),
-            size, horizontal, vcentre);
+            text, font.Scaled(static_cast<float>(1.0 - kLargestShrink * step / kShrinkSteps)), size,
+            horizontal, vcentre);
         if (smaller.ink.height <= size.y || step == kShrinkSteps) {
             if (smaller.ink.height <= size.y) {
                 layout = smaller;

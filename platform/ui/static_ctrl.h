@@ -9,8 +9,9 @@
 // ink of its glyphs (measured, not guessed from metrics) stays inside the control. Ink a
 // little taller than the control (these faces draw ideographs a little taller than the
 // Windows faces do) is drawn in a slightly smaller size that fits; ink that fits in no
-// such size, or is wider than the control, is centred on it. Lines break at "\n" and, as the Windows statics
-// do, where a line grows wider than the control (after a space where there is one).
+// such size, or is wider than the control, is centred on it. Lines break at "\n" and, as
+// the Windows statics do, where a line grows wider than the control (after a space where
+// there is one).
 //
 // Behind the text: the control's background colour when one was set, else what the dialog
 // paints there (its paint colour, background picture and painting), so the text lies over the

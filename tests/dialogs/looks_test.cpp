@@ -139,19 +139,19 @@ void expect_icon_whole(Dialog& d, int key, bool round) {
     ASSERT_TRUE(d.visible(key));
     wxImage shot = d.capture();
     wxRect r = d.rect(key);
-    std::vector<wxPoint> free_points = {{r.x, r.y}, {r.GetRight(), r.y}, {r.x, r.GetBottom()},
-                                        {r.GetRight(), r.GetBottom()}};
+    std::vector<wxPoint> free_points = {
+        {r.x, r.y}, {r.GetRight(), r.y}, {r.x, r.GetBottom()}, {r.GetRight(), r.GetBottom()}};
     if (round) {
         int cx = r.x + r.width / 2;
         int cy = r.y + r.height / 2;
-        free_points.insert(free_points.end(), {{cx, r.y}, {cx, r.GetBottom()}, {r.x, cy},
-                                               {r.GetRight(), cy}});
+        free_points.insert(free_points.end(),
+                           {{cx, r.y}, {cx, r.GetBottom()}, {r.x, cy}, {r.GetRight(), cy}});
     }
     for (const wxPoint& at : free_points) {
         wxColour colour = pixel_of(shot, at.x, at.y);
         EXPECT_LE(channel_distance(colour, *wxWHITE), 16)
-            << "at " << at.x - r.x << "," << at.y - r.y << " of the " << r.width << "x"
-            << r.height << " key: " << colour.GetAsString(wxC2S_HTML_SYNTAX);
+            << "at " << at.x - r.x << "," << at.y - r.y << " of the " << r.width << "x" << r.height
+            << " key: " << colour.GetAsString(wxC2S_HTML_SYNTAX);
     }
     wxPoint inside = round ? wxPoint(r.x + r.width / 2, r.y + r.height / 4)
                            : wxPoint(r.x + 4, r.y + r.height / 2);

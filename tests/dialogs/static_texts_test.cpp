@@ -25,8 +25,7 @@ struct Opener {
     std::function<void()> open; // runs the dialog modally
 };
 
-template <typename D>
-std::function<void()> modal() {
+template <typename D> std::function<void()> modal() {
     return [] {
         D dialog(nullptr);
         dialog.DoModal();

@@ -638,6 +638,13 @@ wxRect Dialog::rect(int control) const {
 
 namespace {
 
+bool same_pixels(const wxImage& a, const wxImage& b) {
+    return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
+           std::equal(a.GetData(),
+                      a.GetData() + static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3,
+                      b.GetData());
+}
+
 // How much two pixels differ: the largest difference of a channel.
 int pixel_difference(const wxImage& a, const wxImage& b, int x, int y) {
     return std::max({std::abs(a.GetRed(x, y) - b.GetRed(x, y)),
@@ -656,11 +663,11 @@ int half_covered(const wxImage& image, const wxImage* plain, const wxColour& ink
             int r = plain ? plain->GetRed(x, y) : back.Red();
             int g = plain ? plain->GetGreen(x, y) : back.Green();
             int b = plain ? plain->GetBlue(x, y) : back.Blue();
-            int full = std::max({std::abs(ink.Red() - r), std::abs(ink.Green() - g),
-                                 std::abs(ink.Blue() - b)});
-            int change = std::max({std::abs(image.GetRed(x, y) - r),
-                                   std::abs(image.GetGreen(x, y) - g),
-                                   std::abs(image.GetBlue(x, y) - b)});
+            int full = std::max(
+                {std::abs(ink.Red() - r), std::abs(ink.Green() - g), std::abs(ink.Blue() - b)});
+            int change =
+                std::max({std::abs(image.GetRed(x, y) - r), std::abs(image.GetGreen(x, y) - g),
+                          std::abs(image.GetBlue(x, y) - b)});
             count += full >= 24 && 2 * change >= full ? 1 : 0;
         }
     }
@@ -713,15 +720,31 @@ std::vector<std::string> Dialog::cut_texts() const {
         }
         wxRect on_screen(dialog_window->GetScreenPosition() + window->GetPosition(),
                          window->GetSize());
+        // what the screen shows once painting has caught up (a loaded machine paints late)
         wxImage with_text = capture_screen(on_screen);
+        pump_until(
+            [&] {
+                settle();
+                wxImage again = capture_screen(on_screen);
+                bool steady = same_pixels(again, with_text);
+                with_text = again;
+                return steady;
+            },
+            2000);
         wxString label = window->GetLabel();
         window->SetLabel(wxString());
         window->Refresh();
-        settle();
-        wxImage without_text = capture_screen(on_screen);
+        wxImage without_text = with_text;
+        pump_until(
+            [&] {
+                settle();
+                without_text = capture_screen(on_screen);
+                return !same_pixels(without_text, with_text);
+            },
+            2000);
         window->SetLabel(label);
         window->Refresh();
-        settle();
+        pump_until([&] { return same_pixels(capture_screen(on_screen), with_text); }, 2000);
         // the colours of the text where it covers a pixel wholly: where it changes most
         wxPoint strongest(0, 0);
         int full = -1;
