@@ -238,19 +238,19 @@ def library_keys(out):
         px = 20 if len(caption) <= 4 else 17
         out.save("icon", hot, rounded_key(KEY_W, KEY_H, GOLD_DARK, caption, px))
         out.save("icon", normal, rounded_key(KEY_W, KEY_H, GOLD, caption, px))
-    # close key of the list dialogs, 34 x 34
-    out.save("icon", 8087, close_sign(34, (0x8A, 0x8A, 0x8A)))
-    out.save("icon", 8086, close_sign(34, (0xC4, 0xC4, 0xC4)))
-    # the membership query dialog
+    # close key of the list dialogs: their keys are 13 x 13 dialog units
+    out.save("icon", 8087, close_sign(26, (0x8A, 0x8A, 0x8A)))
+    out.save("icon", 8086, close_sign(26, (0xC4, 0xC4, 0xC4)))
+    # the membership query dialog: query key 30 x 14 dialog units, OK and cancel 50 x 14
     out.save("icon", 8200, rounded_key(52, 28, GOLD_DARK, "查询", 15, radius=5))
     out.save("icon", 8199, rounded_key(52, 28, GOLD, "查询", 15, radius=5))
     out.save("icon", 8201, close_sign(19, (0xB0, 0xB0, 0xB0)))
-    out.save("icon", 8211, rounded_key(140, 30, GOLD_DARK, "确认发放积分", 16, radius=6))
-    out.save("icon", 8210, rounded_key(140, 30, GOLD, "确认发放积分", 16, radius=6))
-    out.save("icon", 8016, rounded_key(100, 30, GOLD_DARK, "确定", 16, radius=6))
-    out.save("icon", 8070, rounded_key(100, 30, GOLD, "确定", 16, radius=6))
-    out.save("icon", 8058, rounded_key(100, 30, (0x8C, 0x8C, 0x8C), "取消", 16, radius=6))
-    out.save("icon", 8039, rounded_key(100, 30, (0xB4, 0xB4, 0xB4), "取消", 16, radius=6))
+    out.save("icon", 8211, rounded_key(100, 28, GOLD_DARK, "确认发放积分", 14, radius=6))
+    out.save("icon", 8210, rounded_key(100, 28, GOLD, "确认发放积分", 14, radius=6))
+    out.save("icon", 8016, rounded_key(100, 28, GOLD_DARK, "确定", 16, radius=6))
+    out.save("icon", 8070, rounded_key(100, 28, GOLD, "确定", 16, radius=6))
+    out.save("icon", 8058, rounded_key(100, 28, (0x8C, 0x8C, 0x8C), "取消", 16, radius=6))
+    out.save("icon", 8039, rounded_key(100, 28, (0xB4, 0xB4, 0xB4), "取消", 16, radius=6))
 
 
 def library_icons(out):
@@ -272,12 +272,13 @@ def library_cards(out):
     out.save("bitmap", 9503, card(374, 200)[0])
     out.save("bitmap", 9504, card(262, 374)[0])
     out.save("bitmap", 9505, card(536, 374)[0])
-    # the cash dialog: title, input box with its label and yuan sign, amount and change
+    # the cash dialog: title, input box with its label and yuan sign, amount and change; the
+    # box frames the typed amount (static 9313 at 144,108 to 316,152) with room round it
     image, draw = card(374, 374, back=CASH_BACK)
     text_at(draw, (54, 30), "现金收款", 24, (0x2D, 0x2D, 0x32))
-    text_at(draw, (34, 118), "实收", 18, SECONDARY, anchor="lm")
-    draw.rounded_rectangle((110, 98, 336, 142), 6, fill=WHITE, outline=(0xDD, 0xDD, 0xDD))
-    text_at(draw, (122, 120), "￥", 22, (0x04, 0x00, 0x00), anchor="lm")
+    text_at(draw, (34, 130), "实收", 18, SECONDARY, anchor="lm")
+    draw.rounded_rectangle((110, 102, 336, 158), 6, fill=WHITE, outline=(0xDD, 0xDD, 0xDD))
+    text_at(draw, (122, 130), "￥", 22, (0x04, 0x00, 0x00), anchor="lm")
     text_at(draw, (34, 194), "订单金额", 18, LABEL, anchor="lm")
     text_at(draw, (322, 194), "元", 18, LABEL, anchor="lm")
     text_at(draw, (34, 238), "找零", 18, LABEL, anchor="lm")
@@ -420,7 +421,8 @@ def assistant_key_picture(width, height, caption, sign, colour):
     return image
 
 
-def assistant_background(width, height):
+def assistant_background(width, height, version_x):
+    """version_x: where the main dialog's version label begins; the title ends before it."""
     s = width / 1000.0
     image = Image.new("RGB", (width, height), PANEL)
     draw = ImageDraw.Draw(image)
@@ -429,8 +431,11 @@ def assistant_background(width, height):
     draw.ellipse((int(24 * s), int(24 * s), int(56 * s), int(56 * s)), fill=BLUE)
     text_centred(draw, (int(24 * s), int(24 * s), int(56 * s), int(58 * s)), "助", int(22 * s),
                  WHITE)
-    text_at(draw, (int(66 * s), int(44 * s)), PRODUCT + "收银助手", int(24 * s),
-            (0x2D, 0x2D, 0x2D), anchor="lm")
+    title = PRODUCT + "收银助手"
+    px = int(24 * s)
+    while px > 10 and int(66 * s) + text_size(draw, title, px)[0] + 8 > version_x:
+        px -= 1
+    text_at(draw, (int(66 * s), int(44 * s)), title, px, (0x2D, 0x2D, 0x2D), anchor="lm")
     return image
 
 
@@ -473,8 +478,9 @@ def assistant_set(out):
         out.save("icon", normal, rounded_key(KEY_W, KEY_H, GOLD, caption, 20))
     out.save("icon", 135, close_sign(26, (0x8A, 0x8A, 0x8A)))
     out.save("icon", 136, close_sign(26, (0xC4, 0xC4, 0xC4)))
-    out.save("bitmap", 139, assistant_background(1000, 700))
-    out.save("bitmap", 2107, assistant_background(720, 540))
+    # the version labels of the main dialogs: 1093 at x 130 and 1113 at x 95 dialog units
+    out.save("bitmap", 139, assistant_background(1000, 700, 260))
+    out.save("bitmap", 2107, assistant_background(720, 540, 190))
     for large, small, caption, sign, colour in ASSIST_MAIN_KEYS:
         out.save("bitmap", large, assistant_key_picture(204, 210, caption, sign, colour))
         out.save("bitmap", small, assistant_key_picture(144, 148, caption, sign, colour))

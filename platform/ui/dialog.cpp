@@ -13,7 +13,6 @@
 #include <wx/radiobut.h>
 #include <wx/region.h>
 #include <wx/settings.h>
-#include <wx/stattext.h>
 #include <wx/timer.h>
 
 #include "platform/ui/dialog_probe.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/open_dialogs.h"
 #include "platform/ui/picture_ctrl.h"
 #include "platform/ui/resource_store.h"
+#include "platform/ui/static_ctrl.h"
 
 namespace platform::ui {
 namespace {
@@ -76,6 +76,8 @@ void set_window_role(wxWindow* window, int template_id) {
 bool is_tab_stop(const ControlTemplate& c) {
     switch (c.kind) {
     case ControlKind::Edit:
+        // a read-only edit only shows a text
+        return !c.has(style::kReadOnly) || c.has(style::kTabStop);
     case ControlKind::Button:
     case ControlKind::ListBox:
     case ControlKind::ListView:
@@ -86,6 +88,35 @@ bool is_tab_stop(const ControlTemplate& c) {
         return c.has(style::kTabStop);
     }
 }
+
+// A radio button: Windows draws a disabled one's text grey whatever colour the dialog gives
+// it, while GTK keeps a colour set on the widget in every state.
+class RadioCtrl : public wxRadioButton {
+public:
+    RadioCtrl(wxWindow* parent, int id, const wxRect& rect, long style)
+        : wxRadioButton(parent, id, wxEmptyString, rect.GetPosition(), rect.GetSize(), style) {}
+
+    bool SetForegroundColour(const wxColour& colour) override {
+        chosen_ = colour;
+        return apply_colour();
+    }
+    bool Enable(bool enable = true) override {
+        bool changed = wxRadioButton::Enable(enable);
+        apply_colour();
+        return changed;
+    }
+
+private:
+    bool apply_colour() {
+        if (!chosen_.IsOk()) {
+            return false;
+        }
+        return wxRadioButton::SetForegroundColour(
+            IsThisEnabled() ? chosen_ : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+    }
+
+    wxColour chosen_;
+};
 
 } // namespace
 
@@ -154,6 +185,18 @@ public:
         if (owner_) {
             owner_->timer_fired(id);
         }
+    }
+
+    // What the dialog paints under a child at offset (its statics lie over the artwork);
+    // dc's origin is the child's top left.
+    void paint_behind(wxDC& dc, const wxPoint& offset) {
+        if (!owner_) {
+            return;
+        }
+        wxPoint origin = dc.GetDeviceOrigin();
+        dc.SetDeviceOrigin(origin.x - offset.x, origin.y - offset.y);
+        owner_->paint(dc);
+        dc.SetDeviceOrigin(origin.x, origin.y);
     }
 
     wxBitmap background;
@@ -398,9 +441,13 @@ wxWindow* CDialog::make_control(const ControlTemplate& control, bool background)
             long align = control.has(style::kCenter)  ? wxALIGN_CENTRE_HORIZONTAL
                          : control.has(style::kRight) ? wxALIGN_RIGHT
                                                       : wxALIGN_LEFT;
-            auto* text = new wxStaticText(window_, id, wxEmptyString, rect.GetPosition(),
-                                          rect.GetSize(), align | wxST_NO_AUTORESIZE);
+            auto* text = new StaticCtrl(window_, id, rect, static_cast<int>(align),
+                                        control.has(style::kVCenter));
             text->SetLabelText(to_wx(control.text));
+            DialogWindow* dialog_window = window_;
+            text->set_backdrop([dialog_window, text](wxDC& dc) {
+                dialog_window->paint_behind(dc, text->GetPosition());
+            });
             window = text;
             break;
         }
@@ -448,8 +495,7 @@ wxWindow* CDialog::make_control(const ControlTemplate& control, bool background)
         }
         case ControlKind::Radio: {
             auto* radio =
-                new wxRadioButton(window_, id, wxEmptyString, rect.GetPosition(), rect.GetSize(),
-                                  control.has(style::kGroup) ? wxRB_GROUP : 0);
+                new RadioCtrl(window_, id, rect, control.has(style::kGroup) ? wxRB_GROUP : 0);
             radio->SetLabelText(to_wx(control.text));
             window = radio;
             break;

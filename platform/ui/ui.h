@@ -8,6 +8,7 @@
 //   open_dialogs.h    the dialogs that have a window; the default owner
 //   picture_ctrl.h    picture control with a window of its own (clicks, painting)
 //   owner_drawn_key.h the window of an owner-drawn key: hover, held mouse, space bar, focus
+//   static_ctrl.h     text static: drawn over the artwork, its ink kept inside
 //   edit_ctrl.h       edit that takes its template height
 //   ui_timer.h        UI-thread timers for controls that animate
 //   look.h            COLORREF colours, point fonts of mapped faces, GBK <-> wxString
@@ -24,4 +25,5 @@
 #include "platform/ui/owner_drawn_key.h"
 #include "platform/ui/picture_ctrl.h"
 #include "platform/ui/resource_store.h"
+#include "platform/ui/static_ctrl.h"
 #include "platform/ui/ui_timer.h"

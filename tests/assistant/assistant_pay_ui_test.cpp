@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <functional>
+#include <set>
 #include <dlfcn.h>
 #include <cstdlib>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include "assistant/assistant.h"
 #include "gateway/gateway.h"
 #include "platform/platform.h"
+#include "resources/resources.h"
 #include "tests/assistant/assistant_support.h"
 #include "tests/assistant/recording_canvas.h"
 #include "tests/fakes/assistant/fake_assistant.h"
@@ -767,6 +770,115 @@ TEST_F(AssistantPayUiTest, ThePrintKeySendsTheReceiptToTheDefaultQueue) {
         ASSERT_TRUE(ink.any);
         EXPECT_GE(ink.left, line.x - 1);
         EXPECT_LE(ink.left, line.x + 12);
+    }
+}
+
+// The version label of the main dialog of this screen lies beside the artwork's title, on
+// the plain title bar: without its text the label's place shows nothing but white.
+TEST_F(AssistantPayUiTest, TheVersionLabelLiesBesideTheTitle) {
+    RUN_IN_OWN_FOLDER();
+    start();
+    CDlgAssistMain large;
+    CDlgAssistMainSmall small;
+    CDlgAssistMain& dialog =
+        platform::ui::is_large_screen() ? large : static_cast<CDlgAssistMain&>(small);
+    const int label = dialog.layout().version_label;
+    ui_rig::Script script(20000);
+    script.on(dialog.template_id(), [&](ui_rig::Dialog& main_dialog) {
+        EXPECT_TRUE(main_dialog.cut_texts().empty());
+        main_dialog.get().SetDlgItemText(label, CString());
+        wxImage shot = main_dialog.capture();
+        wxRect place = main_dialog.rect(label);
+        int marked = 0;
+        for (int y = place.y; y <= place.GetBottom(); ++y) {
+            for (int x = place.x; x <= place.GetRight(); ++x) {
+                marked += shot.GetRed(x, y) + shot.GetGreen(x, y) + shot.GetBlue(x, y) < 3 * 240;
+            }
+        }
+        EXPECT_EQ(marked, 0) << "the title runs under the version label";
+        main_dialog.screenshot("title and version");
+        main_dialog.press(WXK_ESCAPE);
+    });
+    dialog.set_login_page(1);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+// Every template of the assistant, opened through its own dialog class on the screen the
+// test runs on (a layout bigger than the screen is never shown on it): no text of a static
+// is cut by its control.
+TEST_F(AssistantPayUiTest, NoTextOfAnyTemplateIsCutByItsControl) {
+    RUN_IN_OWN_FOLDER();
+    start();
+    struct Opener {
+        int template_id;
+        std::function<void()> open;
+    };
+    const Opener openers[] = {
+        {CDlgQRCodeLogin::kTemplateId, [] { CDlgQRCodeLogin().DoModal(); }},
+        {CDlgAssistMessage::kTemplateId,
+         [] {
+             CDlgAssistMessage message;
+             message.title = CString(gbk("登录失败"));
+             message.text = CString(gbk("用户名或密码错误"));
+             message.DoModal();
+         }},
+        {CDlgAssistMain::kTemplateId, [] { CDlgAssistMain().DoModal(); }},
+        {CDlgAssistMainSmall::kTemplateId, [] { CDlgAssistMainSmall().DoModal(); }},
+        {kCash, [] { CDlgAssistCashNew(CString(gbk("康民药房")), "D01").DoModal(); }},
+        {kWait,
+         [] {
+             CDlgWaitPay payment("M0001", "D01", CString(gbk("康民药房")),
+                                 CString(gbk("城东店")));
+             payment.set_amount("1205");
+             payment.DoModal();
+         }},
+    };
+    std::set<int> covered;
+    for (const Opener& opener : openers) {
+        covered.insert(opener.template_id);
+        std::string error;
+        const platform::ui::DialogTemplate* layout =
+            platform::ui::find_dialog_template(opener.template_id, error);
+        ASSERT_NE(layout, nullptr) << error;
+        if (layout->width * platform::ui::kPixelsPerDialogUnit > platform::ui::screen_width() ||
+            layout->height * platform::ui::kPixelsPerDialogUnit > platform::ui::screen_height()) {
+            continue;
+        }
+        SCOPED_TRACE(opener.template_id);
+        ui_rig::Script script(20000);
+        script.on(opener.template_id, [&](ui_rig::Dialog& d) {
+            std::vector<std::string> cut = d.cut_texts();
+            for (const std::string& line : cut) {
+                ADD_FAILURE() << "template " << opener.template_id << ": " << line;
+            }
+            if (!cut.empty()) {
+                d.screenshot("cut texts");
+            }
+            d.get().EndDialog(IDCANCEL);
+        });
+        opener.open();
+    }
+    const EmbeddedResourceTable& table = assistant_resources();
+    for (std::size_t i = 0; i < table.count; ++i) {
+        const EmbeddedResource& file = table.entries[i];
+        if (std::string(file.kind) != "template") {
+            continue;
+        }
+        std::vector<platform::ui::DialogTemplate> dialogs;
+        std::string error;
+        ASSERT_TRUE(platform::ui::parse_dialog_templates(
+            std::string_view(reinterpret_cast<const char*>(file.data), file.size), dialogs,
+            error))
+            << error;
+        for (const auto& dialog : dialogs) {
+            bool has_static = std::any_of(dialog.controls.begin(), dialog.controls.end(),
+                                          [](const platform::ui::ControlTemplate& control) {
+                                              return control.kind ==
+                                                     platform::ui::ControlKind::Static;
+                                          });
+            EXPECT_TRUE(!has_static || covered.count(dialog.id))
+                << "template " << dialog.id << " has statics and no opener here";
+        }
     }
 }
 

@@ -222,7 +222,7 @@ TEST_F(SkinButtonTest, SetUpCallsAnswerAsTheKeyDoes) {
     EXPECT_EQ(key.icon_count(), 2);
     EXPECT_EQ(key.icon_size(0), wxSize(117, 44));
     EXPECT_EQ(key.set_icon(8087, 8086), 0);
-    EXPECT_EQ(key.icon_size(1), wxSize(34, 34));
+    EXPECT_EQ(key.icon_size(1), wxSize(26, 26));
     EXPECT_EQ(key.set_icon_handles(wxImage(), std::nullopt), 1);
     EXPECT_EQ(key.icon_count(), 0);
     EXPECT_EQ(key.set_icon(8213, 8214), 0);

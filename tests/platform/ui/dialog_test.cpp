@@ -5,7 +5,7 @@
 #include <memory>
 #include <thread>
 #include <wx/dialog.h>
-#include <wx/stattext.h>
+#include <wx/control.h>
 #include <wx/textctrl.h>
 
 #include "platform/ui/ui.h"
@@ -355,7 +355,7 @@ TEST_F(DialogTest, TextsAreGbkAtTheSurfaceAndCjkOnScreen) {
     dialog.map_change(602, [&] { ++changes; });
     Script script;
     script.on(60001, [&](Dialog& d) {
-        auto* label = dynamic_cast<wxStaticText*>(d.get().GetDlgItem(601));
+        auto* label = dynamic_cast<wxControl*>(d.get().GetDlgItem(601));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->GetLabel().utf8_string(), "订单积分检查失败");
         EXPECT_EQ(d.text(601), gbk("订单积分检查失败"));

@@ -65,7 +65,7 @@ TEST_F(FontTest, TheArtworkIsBuiltIn) {
     const std::tuple<const char*, int, int, int> rows[] = {
         {"bitmap", 9501, 374, 374}, {"bitmap", 9502, 374, 404}, {"bitmap", 9098, 1024, 720},
         {"bitmap", 9099, 720, 540}, {"bitmap", 9104, 108, 108}, {"bitmap", 9105, 72, 72},
-        {"icon", 8213, 117, 44},    {"icon", 8087, 34, 34},     {"icon", 8211, 140, 30},
+        {"icon", 8213, 117, 44},    {"icon", 8087, 26, 26},     {"icon", 8211, 100, 28},
         {"cursor", 9010, 32, 32},   {"gif", 9001, 70, 70},      {"icon", 8011, 48, 48}};
     for (auto [kind, id, width, height] : rows) {
         SCOPED_TRACE(std::string(kind) + " " + std::to_string(id));

@@ -19,6 +19,8 @@
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/button.h>
+#include <wx/control.h>
+#include <wx/dcmemory.h>
 #include <wx/evtloop.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -651,6 +653,152 @@ std::string Dialog::screenshot(const std::string& name) const {
 wxRect Dialog::rect(int control) const {
     wxWindow* window = dialog_.GetDlgItem(control);
     return window ? window->GetRect() : wxRect();
+}
+
+namespace {
+
+bool same_pixels(const wxImage& a, const wxImage& b) {
+    return a.GetWidth() == b.GetWidth() && a.GetHeight() == b.GetHeight() &&
+           std::equal(a.GetData(),
+                      a.GetData() + static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3,
+                      b.GetData());
+}
+
+// How much two pixels differ: the largest difference of a channel.
+int pixel_difference(const wxImage& a, const wxImage& b, int x, int y) {
+    return std::max({std::abs(a.GetRed(x, y) - b.GetRed(x, y)),
+                     std::abs(a.GetGreen(x, y) - b.GetGreen(x, y)),
+                     std::abs(a.GetBlue(x, y) - b.GetBlue(x, y))});
+}
+
+// The pixels of image at least half covered by text of colour ink drawn over plain (or,
+// without a plain image, over the colour back): each pixel changed by at least half of
+// what full cover would change it by there.
+int half_covered(const wxImage& image, const wxImage* plain, const wxColour& ink,
+                 const wxColour& back) {
+    int count = 0;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            int r = plain ? plain->GetRed(x, y) : back.Red();
+            int g = plain ? plain->GetGreen(x, y) : back.Green();
+            int b = plain ? plain->GetBlue(x, y) : back.Blue();
+            int full = std::max(
+                {std::abs(ink.Red() - r), std::abs(ink.Green() - g), std::abs(ink.Blue() - b)});
+            int change =
+                std::max({std::abs(image.GetRed(x, y) - r), std::abs(image.GetGreen(x, y) - g),
+                          std::abs(image.GetBlue(x, y) - b)});
+            count += full >= 24 && 2 * change >= full ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The same count for text drawn whole in font, in the colours the screen shows it in, on
+// a canvas with room all round.
+int whole_text_ink(const wxString& text, const wxFont& font, const wxColour& ink,
+                   const wxColour& back) {
+    wxBitmap sizing(1, 1, 24);
+    wxMemoryDC measure(sizing);
+    measure.SetFont(font);
+    wxSize extent = measure.GetMultiLineTextExtent(text);
+    int margin = 2 * measure.GetCharHeight() + 8;
+    measure.SelectObject(wxNullBitmap);
+    wxBitmap canvas(extent.x + 2 * margin, extent.y + 2 * margin, 24);
+    wxMemoryDC dc(canvas);
+    dc.SetBackground(wxBrush(back));
+    dc.Clear();
+    dc.SetFont(font);
+    dc.SetTextForeground(ink);
+    dc.DrawText(text, margin, margin);
+    dc.SelectObject(wxNullBitmap);
+    return half_covered(canvas.ConvertToImage(), nullptr, ink, back);
+}
+
+} // namespace
+
+std::vector<std::string> Dialog::cut_texts() const {
+    std::vector<std::string> cut;
+    const platform::ui::DialogTemplate* layout = dialog_.dialog_template();
+    wxWindow* dialog_window = dialog_.GetWindow();
+    if (!layout || !dialog_window) {
+        cut.push_back("the dialog has no window");
+        return cut;
+    }
+    settle();
+    for (const platform::ui::ControlTemplate& control : layout->controls) {
+        if (control.kind != platform::ui::ControlKind::Static) {
+            continue;
+        }
+        auto* window = dynamic_cast<wxControl*>(dialog_.GetDlgItem(control.id));
+        if (!window || !window->IsShownOnScreen()) {
+            continue;
+        }
+        wxString text = window->GetLabelText();
+        if (text.empty()) {
+            continue;
+        }
+        wxRect on_screen(dialog_window->GetScreenPosition() + window->GetPosition(),
+                         window->GetSize());
+        // what the screen shows once painting has caught up (a loaded machine paints late)
+        wxImage with_text = capture_screen(on_screen);
+        pump_until(
+            [&] {
+                settle();
+                wxImage again = capture_screen(on_screen);
+                bool steady = same_pixels(again, with_text);
+                with_text = again;
+                return steady;
+            },
+            2000);
+        wxString label = window->GetLabel();
+        window->SetLabel(wxString());
+        window->Refresh();
+        wxImage without_text = with_text;
+        pump_until(
+            [&] {
+                settle();
+                without_text = capture_screen(on_screen);
+                return !same_pixels(without_text, with_text);
+            },
+            2000);
+        window->SetLabel(label);
+        window->Refresh();
+        pump_until([&] { return same_pixels(capture_screen(on_screen), with_text); }, 2000);
+        // the colours of the text where it covers a pixel wholly: where it changes most
+        wxPoint strongest(0, 0);
+        int full = -1;
+        for (int y = 0; y < with_text.GetHeight(); ++y) {
+            for (int x = 0; x < with_text.GetWidth(); ++x) {
+                int difference = pixel_difference(with_text, without_text, x, y);
+                if (difference > full) {
+                    full = difference;
+                    strongest = wxPoint(x, y);
+                }
+            }
+        }
+        wxColour ink(with_text.GetRed(strongest.x, strongest.y),
+                     with_text.GetGreen(strongest.x, strongest.y),
+                     with_text.GetBlue(strongest.x, strongest.y));
+        wxColour back(without_text.GetRed(strongest.x, strongest.y),
+                      without_text.GetGreen(strongest.x, strongest.y),
+                      without_text.GetBlue(strongest.x, strongest.y));
+        int shown = half_covered(with_text, &without_text, ink, back);
+        // the layer's statics may draw a text a little smaller than their font to fit it
+        wxFont font = window->GetFont();
+        if (auto* drawn = dynamic_cast<platform::ui::StaticCtrl*>(window)) {
+            font = drawn->layout().font;
+        }
+        int whole = whole_text_ink(text, font, ink, back);
+        // the screen and a memory canvas round the edges of some faces' strokes a little
+        // differently (up to 4 in 100 pixels)
+        int missing = whole - shown;
+        if (missing > std::max(6, whole / 25)) {
+            cut.push_back("control " + std::to_string(control.id) + " \"" +
+                          std::string(text.utf8_str()) + "\" shows " + std::to_string(shown) +
+                          " of " + std::to_string(whole) + " ink pixels");
+        }
+    }
+    return cut;
 }
 
 // ------------------------------------------------------------------ Script

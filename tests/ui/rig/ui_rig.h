@@ -139,6 +139,11 @@ public:
     std::string screenshot(const std::string& name) const;
     // The control's rectangle in the dialog's client coordinates.
     wxRect rect(int control) const;
+    // The shown text statics whose text the screen shows cut: the ink the screen shows in
+    // the control (the control captured with and without its text) falls short of the ink
+    // of the same text drawn whole with the control's font. One line for each, naming the
+    // control, its text and what is missing; empty when every text shows whole.
+    std::vector<std::string> cut_texts() const;
 
 private:
     CDialog& dialog_;
