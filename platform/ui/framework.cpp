@@ -6,6 +6,7 @@
 #include <wx/display.h>
 #include <wx/image.h>
 #include <wx/imaggif.h>
+#include <wx/imagjpeg.h>
 #include <wx/imagpng.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -32,13 +33,18 @@ public:
     int OnExit() override { return 0; }
 };
 
-// The artwork is PNG, the wait animation GIF.
+// Every format the programs read: the artwork is PNG, the wait animation GIF, the gateway
+// logos JPEG or PNG, the assistant's QR picture whatever its service sends (JPEG, PNG, GIF;
+// BMP is built in). Registered once here, for the library and the assistant alike.
 void add_image_handlers() {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
         wxImage::AddHandler(new wxPNGHandler);
     }
     if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) {
         wxImage::AddHandler(new wxGIFHandler);
+    }
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) {
+        wxImage::AddHandler(new wxJPEGHandler);
     }
 }
 
