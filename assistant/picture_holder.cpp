@@ -9,15 +9,18 @@
 bool PictureHolder::load(const std::string& path) {
     image_ = wxImage();
     std::string bytes;
-    if (!platform::read_file(path, bytes)) {
+    if (!platform::read_file(path, bytes) || bytes.empty()) {
         return false;
     }
     wxMemoryInputStream stream(bytes.data(), bytes.size());
-    wxLogNull quiet; // an undecodable picture is no error to report: it shows nothing
+    wxLogNull quiet; // the caller logs a picture that does not decode; no toolkit box
     wxImage image;
-    if (!bytes.empty() && image.LoadFile(stream, wxBITMAP_TYPE_ANY) && image.IsOk()) {
-        image_ = image;
+    // by its signature, among the decoders the window layer registered for every format
+    // the programs read (JPEG, PNG, GIF, BMP)
+    if (!image.LoadFile(stream, wxBITMAP_TYPE_ANY) || !image.IsOk()) {
+        return false;
     }
+    image_ = image;
     return true;
 }
 

@@ -7,8 +7,9 @@
 
 class PictureHolder {
 public:
-    // Drops the current picture and reads the file; true when it could be opened. Bytes
-    // that do not decode as a picture leave the holder empty, so nothing is drawn.
+    // Drops the current picture and reads the file; true when it decoded as a picture (JPEG,
+    // PNG, GIF or BMP). A file that cannot be read or does not decode leaves the holder
+    // empty (nothing is drawn) and gives false.
     bool load(const std::string& path);
     void clear() { image_ = wxImage(); }
     bool loaded() const { return image_.IsOk(); }

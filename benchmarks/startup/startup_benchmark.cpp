@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -157,7 +158,7 @@ public:
     // moment it was seen, or false when the child ends or the time runs out first. Every
     // role mapped meanwhile is added to `roles`.
     bool wait(const std::string& role, pid_t child, Clock::time_point& when,
-              std::vector<std::string>& roles) {
+              std::vector<std::string>& roles, std::vector<Clock::time_point>& times) {
         const auto deadline = Clock::now() + std::chrono::seconds(30);
         while (Clock::now() < deadline) {
             while (XPending(display_)) {
@@ -169,6 +170,7 @@ public:
                 const Clock::time_point seen = Clock::now();
                 const std::string mapped = role_of(event.xmap.window);
                 roles.push_back(mapped);
+                times.push_back(seen);
                 if (role.empty() || mapped == role) {
                     when = seen;
                     return true;
@@ -207,6 +209,7 @@ struct Run {
     double peak_mb = 0;
     double cpu_ms = 0; // user and system time up to the map
     std::vector<std::string> roles;
+    std::vector<double> map_ms; // when each of roles was mapped, from the start
 };
 
 pid_t spawn(const std::string& program, const std::vector<std::string>& args,
@@ -255,7 +258,17 @@ Run run_to_map(MapWatch& watch, const std::string& display, const std::string& p
         return run;
     }
     Clock::time_point mapped;
-    run.ok = watch.wait(role, pid, mapped, run.roles);
+    std::vector<Clock::time_point> times;
+    run.ok = watch.wait(role, pid, mapped, run.roles, times);
+    for (const Clock::time_point& t : times) {
+        run.map_ms.push_back(ms_since(start, t));
+    }
+    if (const char* dump = std::getenv("STARTUP_SMAPS")) {
+        // where the memory lies at the map, for a look at what holds it
+        std::ifstream in("/proc/" + std::to_string(pid) + "/smaps", std::ios::binary);
+        std::ofstream(std::string(dump) + "." + std::to_string(pid), std::ios::binary)
+            << in.rdbuf();
+    }
     kill(pid, SIGKILL);
     int status = 0;
     rusage usage{};
@@ -473,6 +486,14 @@ void report(benchmark::State& state, const char* kind, const std::vector<Round>&
     for (const std::string& r : rounds.front().console.roles) {
         roles += " " + r;
     }
+    // the wait dialog's map, as a step on the way
+    std::vector<double> first_map;
+    for (const Round& r : rounds) {
+        if (r.console.map_ms.size() > 1) {
+            first_map.push_back(r.console.map_ms.front());
+        }
+    }
+    roles += " ; the first one mapped after " + std::to_string(median(first_map)) + " ms";
     std::fprintf(stderr,
                  "\n%s, %zu rounds (medians):\n"
                  "  console start to 9097 mapped  %7.1f ms  (windows mapped:%s)\n"
@@ -514,6 +535,12 @@ void BM_Warm(benchmark::State& state) {
         state.SetIterationTime(rounds.back().console.ms / 1000.0);
     }
     report(state, "warm X server", rounds);
+    if (const char* keep = std::getenv("STARTUP_LOG")) {
+        // the consoles' log lines, for a look at where the time went
+        std::error_code ignored;
+        std::filesystem::remove_all(keep, ignored);
+        std::filesystem::copy(setup().desk->folder() + "/Log", keep, ignored);
+    }
 }
 
 // A fresh X server for each program run: nothing cached on its root window yet.
