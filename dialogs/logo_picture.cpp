@@ -12,8 +12,8 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include "dialogs/picture_header.h"
 #include "gateway/gateway.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ bool decode_logo_picture(std::string_view bytes, wxImage& picture, std::string& 
     picture = wxImage();
     int width = 0;
     int height = 0;
-    if (!picture_dimensions(bytes, width, height) ||
+    if (!platform::ui::picture_dimensions(bytes, width, height) ||
         static_cast<long long>(width) * height > kLogoMaxPixels) {
         why = "no JPEG or PNG picture of a logo's size";
         return false;

@@ -33,21 +33,6 @@ public:
     int OnExit() override { return 0; }
 };
 
-// Every format the programs read: the artwork is PNG, the wait animation GIF, the gateway
-// logos JPEG or PNG, the assistant's QR picture whatever its service sends (JPEG, PNG, GIF;
-// BMP is built in). Registered once here, for the library and the assistant alike.
-void add_image_handlers() {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
-        wxImage::AddHandler(new wxPNGHandler);
-    }
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) {
-        wxImage::AddHandler(new wxGIFHandler);
-    }
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) {
-        wxImage::AddHandler(new wxJPEGHandler);
-    }
-}
-
 // GDK's calls, found in the GDK that wx loaded. A host that loads this library with
 // RTLD_LOCAL (the console does) keeps GDK out of the global scope, where RTLD_DEFAULT looks,
 // so the loaded library is asked by name as well; RTLD_NOLOAD never loads a second GDK.
@@ -133,6 +118,21 @@ FrameworkStatus start_locked() {
 }
 
 } // namespace
+
+// Every format the programs read: the artwork is PNG, the wait animation GIF, the gateway
+// logos JPEG or PNG, the assistant's QR picture whatever its service sends (JPEG, PNG, GIF;
+// BMP is built in). Registered once here, for the library and the assistant alike.
+void add_image_handlers() {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) {
+        wxImage::AddHandler(new wxGIFHandler);
+    }
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) {
+        wxImage::AddHandler(new wxJPEGHandler);
+    }
+}
 
 FrameworkStatus start_framework() {
     std::lock_guard<std::mutex> lock(g_mutex);
