@@ -50,10 +50,7 @@ public:
         // The main cashier dialog follows the wait at once when the sign-in succeeds; its
         // large background picture is decoded while the wait dialog waits for its first poll,
         // instead of after it.
-        if (wxTheApp) {
-            const int next = large ? CDlgChannel::kTemplateId : CDlgChannelSmall::kTemplateId;
-            wxTheApp->CallAfter([next] { platform::ui::preload_dialog_background(next); });
-        }
+        wait->set_next_dialog(large ? CDlgChannel::kTemplateId : CDlgChannelSmall::kTemplateId);
         const int code = wait->DoModal();
         if (code == kDialogFailed) {
             not_shown("sign-in wait dialog", wait->last_error());
