@@ -163,12 +163,15 @@ bool CDlgQRCodeLogin::download_qr_code() {
 }
 
 void CDlgQRCodeLogin::show_picture(bool fetched) {
-    fetched_ = fetched;
     picture_.clear();
-    show_item(kQrPlaceholder, !fetched);
-    if (fetched) {
-        picture_.load(qr_file_);
+    if (fetched && !picture_.load(qr_file_)) {
+        // a picture nobody can scan is no QR code: the placeholder stays and no poll runs
+        write_log("Fail to decode QRCode image", kLogAssistError);
+        KillTimer(kPollTimer);
+        fetched = false;
     }
+    fetched_ = fetched;
+    show_item(kQrPlaceholder, !fetched);
     if (wxWindow* frame = GetDlgItem(kQrFrame)) {
         frame->Refresh();
     }

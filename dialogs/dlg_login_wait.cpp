@@ -16,6 +16,11 @@ bool CDlgLoginWait::OnInitDialog() {
         animation_.draw();
     }
     SetTimer(kPollTimerId, kPollMs);
+    if (next_dialog_ != 0) {
+        // once the loop runs, on this window: a window destroyed first drops the call
+        const int next = next_dialog_;
+        GetWindow()->CallAfter([next] { platform::ui::preload_dialog_background(next); });
+    }
     return true;
 }
 

@@ -25,6 +25,9 @@ public:
         : CDlgLoginWait(kTemplateId, kPictureId, parent) {}
 
     CGifCtrl& animation() { return animation_; }
+    // The dialog that follows a successful sign-in: its background picture is decoded while
+    // this dialog waits for its first poll (0: none).
+    void set_next_dialog(int template_id) { next_dialog_ = template_id; }
 
 protected:
     CDlgLoginWait(int template_id, int picture_id, wxWindow* parent);
@@ -36,6 +39,7 @@ protected:
 
 private:
     CGifCtrl animation_;
+    int next_dialog_ = 0;
 };
 
 class CDlgLoginWaitSmall : public CDlgLoginWait {

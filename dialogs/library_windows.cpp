@@ -47,6 +47,10 @@ public:
         } else {
             wait = std::make_unique<CDlgLoginWaitSmall>();
         }
+        // The main cashier dialog follows the wait at once when the sign-in succeeds; its
+        // large background picture is decoded while the wait dialog waits for its first poll,
+        // instead of after it.
+        wait->set_next_dialog(large ? CDlgChannel::kTemplateId : CDlgChannelSmall::kTemplateId);
         const int code = wait->DoModal();
         if (code == kDialogFailed) {
             not_shown("sign-in wait dialog", wait->last_error());

@@ -4,13 +4,16 @@
 #include <filesystem>
 #include <fstream>
 #include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <system_error>
 #include <wx/image.h>
+#include <wx/imagjpeg.h>
+#include <wx/imagpng.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
 
-#include "dialogs/picture_header.h"
 #include "gateway/gateway.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -20,20 +23,49 @@ constexpr long long kLogoMaxPixels = 4096LL * 4096;
 
 } // namespace
 
+bool decode_logo_picture(std::string_view bytes, wxImage& picture, std::string& why) {
+    picture = wxImage();
+    int width = 0;
+    int height = 0;
+    if (!platform::ui::picture_dimensions(bytes, width, height) ||
+        static_cast<long long>(width) * height > kLogoMaxPixels) {
+        why = "no JPEG or PNG picture of a logo's size";
+        return false;
+    }
+    // The toolkit's own decoders (it loads libjpeg and libpng already), chosen by the
+    // signature the header check has read, never by guessing among every registered format.
+    const bool png = static_cast<unsigned char>(bytes[0]) == 0x89;
+    wxPNGHandler png_handler;
+    wxJPEGHandler jpeg_handler;
+    wxImageHandler& handler = png ? static_cast<wxImageHandler&>(png_handler) : jpeg_handler;
+    wxMemoryInputStream stream(bytes.data(), bytes.size());
+    wxLogNull quiet; // a broken picture is our log line, never a message box of the toolkit's
+    wxImage image;
+    if (!handler.LoadFile(&image, stream, false) || !image.IsOk() || !image.GetData()) {
+        why = png ? "the PNG picture does not decode" : "the JPEG picture does not decode";
+        return false;
+    }
+    if (image.GetWidth() != width || image.GetHeight() != height) {
+        why = "the picture's size is not the one its header gave";
+        return false;
+    }
+    picture = image;
+    return true;
+}
+
 class LogoPicture::Impl {
 public:
+    // The buffer holds red, green, blue in this order, as wxImage does; the resize treats
+    // the channels alike, so the order changes nothing of the fitting.
     Impl(int width, int height) : buffer(height, width, CV_8UC3, cv::Scalar(255, 255, 255)) {}
 
     void make_bitmap() {
         wxImage image(buffer.cols, buffer.rows, false);
         unsigned char* out = image.GetData();
         for (int y = 0; y < buffer.rows; ++y) {
-            const cv::Vec3b* row = buffer.ptr<cv::Vec3b>(y);
-            for (int x = 0; x < buffer.cols; ++x) {
-                *out++ = row[x][2]; // OpenCV keeps blue, green, red
-                *out++ = row[x][1];
-                *out++ = row[x][0];
-            }
+            const unsigned char* row = buffer.ptr<unsigned char>(y);
+            std::copy(row, row + 3 * buffer.cols, out);
+            out += 3 * buffer.cols;
         }
         bitmap = wxBitmap(image);
     }
@@ -41,6 +73,16 @@ public:
     cv::Mat buffer;
     wxBitmap bitmap;
 };
+
+void fit_logo_picture(const wxImage& picture, unsigned char* buffer, int width, int height) {
+    cv::Mat target_buffer(height, width, CV_8UC3, buffer);
+    // the decoded pixels as they lie, red, green, blue, without a copy
+    const cv::Mat source(picture.GetHeight(), picture.GetWidth(), CV_8UC3,
+                         const_cast<unsigned char*>(picture.GetData()));
+    cv::Rect roi = cv::Rect(0, 0, source.cols, source.rows) & cv::Rect(0, 0, width, height);
+    cv::Mat target = target_buffer(roi);
+    cv::resize(source, target, roi.size(), 0, 0, cv::INTER_LINEAR);
+}
 
 LogoPicture::LogoPicture(int width, int height) : impl_(std::make_unique<Impl>(width, height)) {}
 LogoPicture::~LogoPicture() = default;
@@ -63,23 +105,13 @@ bool LogoPicture::load(const std::string& path) {
         if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
             return false;
         }
-        int width = 0;
-        int height = 0;
-        if (!picture_dimensions(bytes, width, height) ||
-            static_cast<long long>(width) * height > kLogoMaxPixels) {
-            write_log("logo not loaded: " + path + ": no JPEG or PNG picture of a logo's size",
-                      kLogError);
+        wxImage picture;
+        std::string why;
+        if (!decode_logo_picture(bytes, picture, why)) {
+            write_log("logo not loaded: " + path + ": " + why, kLogError);
             return false;
         }
-        cv::Mat encoded(1, static_cast<int>(bytes.size()), CV_8U, bytes.data());
-        cv::Mat picture = cv::imdecode(encoded, cv::IMREAD_COLOR);
-        if (picture.empty()) {
-            return false;
-        }
-        cv::Rect roi = cv::Rect(0, 0, picture.cols, picture.rows) &
-                       cv::Rect(0, 0, impl_->buffer.cols, impl_->buffer.rows);
-        cv::Mat target = impl_->buffer(roi);
-        cv::resize(picture, target, roi.size(), 0, 0, cv::INTER_LINEAR);
+        fit_logo_picture(picture, impl_->buffer.data, impl_->buffer.cols, impl_->buffer.rows);
         impl_->make_bitmap();
         return true;
     } catch (const std::exception& e) {

@@ -6,8 +6,20 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <wx/bitmap.h>
 #include <wx/gdicmn.h>
+#include <wx/image.h>
+
+// The bytes of a logo file decoded as the colour picture the slot shows: a JPEG or PNG (by
+// its signature) of at most 4096 x 4096 pixels by its header, checked before anything is
+// decoded, decoded by the toolkit's decoder of that format (an alpha channel is left out).
+// False with why, and picture empty, for anything else. Needs no running framework.
+bool decode_logo_picture(std::string_view bytes, wxImage& picture, std::string& why);
+
+// Fits a decoded picture into a slot's buffer of width x height pixels (red, green, blue,
+// rows without gaps) as LogoPicture::load describes.
+void fit_logo_picture(const wxImage& picture, unsigned char* buffer, int width, int height);
 
 class LogoPicture {
 public:

@@ -6,6 +6,7 @@
 #include <wx/display.h>
 #include <wx/image.h>
 #include <wx/imaggif.h>
+#include <wx/imagjpeg.h>
 #include <wx/imagpng.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -31,16 +32,6 @@ public:
     // A host's own exit must not wait for windows we left hidden.
     int OnExit() override { return 0; }
 };
-
-// The artwork is PNG, the wait animation GIF.
-void add_image_handlers() {
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
-        wxImage::AddHandler(new wxPNGHandler);
-    }
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) {
-        wxImage::AddHandler(new wxGIFHandler);
-    }
-}
 
 // GDK's calls, found in the GDK that wx loaded. A host that loads this library with
 // RTLD_LOCAL (the console does) keeps GDK out of the global scope, where RTLD_DEFAULT looks,
@@ -127,6 +118,21 @@ FrameworkStatus start_locked() {
 }
 
 } // namespace
+
+// Every format the programs read: the artwork is PNG, the wait animation GIF, the gateway
+// logos JPEG or PNG, the assistant's QR picture whatever its service sends (JPEG, PNG, GIF;
+// BMP is built in). Registered once here, for the library and the assistant alike.
+void add_image_handlers() {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_GIF)) {
+        wxImage::AddHandler(new wxGIFHandler);
+    }
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) {
+        wxImage::AddHandler(new wxJPEGHandler);
+    }
+}
 
 FrameworkStatus start_framework() {
     std::lock_guard<std::mutex> lock(g_mutex);

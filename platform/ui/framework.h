@@ -25,6 +25,10 @@ struct FrameworkStatus {
 // for a display. Every window of the layer calls it before it makes a window.
 FrameworkStatus start_framework();
 
+// Registers the picture decoders of every format the programs read (PNG, GIF, JPEG; BMP is
+// built in) once; start_framework does it. For code that decodes pictures without a window.
+void add_image_handlers();
+
 // True when the framework has not started yet or runs on the calling thread: the windows
 // of the framework may be used from here. Any thread.
 bool on_framework_thread();

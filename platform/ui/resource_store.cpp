@@ -1,10 +1,12 @@
 #include "platform/ui/resource_store.h"
 
 #include <mutex>
+#include <string>
 #include <wx/icon.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 
+#include "platform/ui/dialog_template.h"
 #include "resources/resources.h"
 
 namespace platform::ui {
@@ -88,9 +90,54 @@ wxImage load_image(std::string_view kind, int id) {
     return image;
 }
 
+namespace {
+
+struct Preloaded {
+    int id = 0;
+    wxBitmap bitmap;
+};
+
+Preloaded& preloaded() {
+    static Preloaded entry;
+    return entry;
+}
+
+} // namespace
+
 wxBitmap load_bitmap(int id) {
+    Preloaded& ready = preloaded();
+    if (ready.id == id && id != 0 && ready.bitmap.IsOk()) {
+        wxBitmap bitmap = ready.bitmap;
+        ready = Preloaded();
+        return bitmap;
+    }
     wxImage image = load_image("bitmap", id);
     return image.IsOk() ? wxBitmap(image) : wxBitmap();
+}
+
+void preload_bitmap(int id) {
+    Preloaded& ready = preloaded();
+    if (ready.id == id && ready.bitmap.IsOk()) {
+        return;
+    }
+    ready = Preloaded();
+    wxImage image = load_image("bitmap", id);
+    if (image.IsOk()) {
+        ready = Preloaded{id, wxBitmap(image)};
+    }
+}
+
+void preload_dialog_background(int template_id) {
+    std::string error;
+    const DialogTemplate* dialog = find_dialog_template(template_id, error);
+    if (!dialog || dialog->controls.empty()) {
+        return;
+    }
+    const ControlTemplate& first = dialog->controls.front();
+    if (first.kind == ControlKind::Picture && first.x == 0 && first.y == 0 &&
+        !first.has(style::kNotify) && first.bitmap != 0) {
+        preload_bitmap(first.bitmap);
+    }
 }
 
 wxIconBundle load_icon_group(int id) {

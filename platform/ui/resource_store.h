@@ -29,6 +29,13 @@ std::vector<const EmbeddedResource*> template_resources();
 // do not decode. Call these only once start_framework succeeded.
 wxImage load_image(std::string_view kind, int id);
 wxBitmap load_bitmap(int id);
+// Decodes the bitmap now, while the thread has nothing else to do, for a window that is
+// about to be made: the next load_bitmap(id) takes it instead of decoding. One bitmap is
+// kept at a time (a later call replaces it). UI thread.
+void preload_bitmap(int id);
+// The background picture of a dialog template (its first control, a picture at 0, 0), as
+// the dialog's window will draw it, through preload_bitmap.
+void preload_dialog_background(int template_id);
 // All sizes of an icon group, for a window's big and small icon.
 wxIconBundle load_icon_group(int id);
 // A cursor with its hot spot; wxNullCursor when missing.

@@ -7,6 +7,7 @@
 //   dialog_template.h templates as data: kinds, styles, dialog units
 //   open_dialogs.h    the dialogs that have a window; the default owner
 //   picture_ctrl.h    picture control with a window of its own (clicks, painting)
+//   picture_header.h  a picture's pixel size from its header, before it is decoded
 //   owner_drawn_key.h the window of an owner-drawn key: hover, held mouse, space bar, focus
 //   static_ctrl.h     text static: drawn over the artwork, its ink kept inside
 //   edit_ctrl.h       edit that takes its template height
@@ -24,6 +25,7 @@
 #include "platform/ui/open_dialogs.h"
 #include "platform/ui/owner_drawn_key.h"
 #include "platform/ui/picture_ctrl.h"
+#include "platform/ui/picture_header.h"
 #include "platform/ui/resource_store.h"
 #include "platform/ui/static_ctrl.h"
 #include "platform/ui/ui_timer.h"

@@ -187,21 +187,24 @@ struct PictureRow {
     const char* name;
     const char* barcode_url; // "{base}" is the double's address; null: no barcodeUrl
     const char* qr_target;   // what the double was asked for, null for nothing
-    bool polling;            // a picture arrived: the poll runs
-    bool drawn;              // and it decoded
+    bool arrived;            // a picture arrived: its file is there
+    bool drawn;              // and it decoded: drawn, and the poll runs
     bool logged;             // "Fail to download QRCode image"
+    bool decode_logged;      // "Fail to decode QRCode image": no poll for a code nobody scans
 };
 
 TEST_F(AssistantUiTest, TheQrPictureIsFetchedOverHttpOnlyCappedAndDrawnWhenItDecodes) {
     RUN_IN_OWN_FOLDER();
     const PictureRow rows[] = {
         {"escaped equals sign", "{base}/qr/QR9.jpg?size\\u003d4", "/qr/QR9.jpg?size=4", true, true,
-         false},
-        {"not decodable", "{base}/qr/broken.jpg", "/qr/broken.jpg", true, false, false},
-        {"status 404", "{base}/qr/missing.jpg", "/qr/missing.jpg", false, false, true},
-        {"over the size cap", "{base}/qr/large.jpg", "/qr/large.jpg", false, false, true},
-        {"a file URL", "file:///etc/hostname", nullptr, false, false, true},
-        {"no address", nullptr, nullptr, false, false, false},
+         false, false},
+        {"a JPEG picture", "{base}/qr/jpeg7.jpg", "/qr/jpeg7.jpg", true, true, false, false},
+        {"a PNG picture", "{base}/qr/png7.jpg", "/qr/png7.jpg", true, true, false, false},
+        {"not decodable", "{base}/qr/broken.jpg", "/qr/broken.jpg", true, false, false, true},
+        {"status 404", "{base}/qr/missing.jpg", "/qr/missing.jpg", false, false, true, false},
+        {"over the size cap", "{base}/qr/large.jpg", "/qr/large.jpg", false, false, true, false},
+        {"a file URL", "file:///etc/hostname", nullptr, false, false, true, false},
+        {"no address", nullptr, nullptr, false, false, false, false},
     };
     for (const PictureRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -216,17 +219,12 @@ TEST_F(AssistantUiTest, TheQrPictureIsFetchedOverHttpOnlyCappedAndDrawnWhenItDec
         ui_rig::Script script(20000);
         script.on(kLogin, [&](ui_rig::Dialog& dialog) {
             CDlgQRCodeLogin& login = login_of(dialog);
-            EXPECT_EQ(dialog.timer_running(kPoll), row.polling);
-            EXPECT_EQ(dialog.visible(CDlgQRCodeLogin::kQrPlaceholder), !row.polling);
+            EXPECT_EQ(dialog.timer_running(kPoll), row.drawn);
+            EXPECT_EQ(dialog.visible(CDlgQRCodeLogin::kQrPlaceholder), !row.drawn);
             EXPECT_EQ(login.picture().loaded(), row.drawn);
-            EXPECT_EQ(platform::file_exists(login.qr_file()), row.polling);
+            EXPECT_EQ(platform::file_exists(login.qr_file()), row.arrived);
             if (row.drawn) {
                 expect_qr_drawn(dialog);
-            } else if (row.polling) {
-                wxRect frame = dialog.rect(CDlgQRCodeLogin::kQrFrame);
-                wxColour middle =
-                    dialog.pixel(frame.x + frame.width / 2, frame.y + frame.height / 2);
-                EXPECT_EQ(middle, *wxWHITE);
             }
             dialog.screenshot(row.name);
             dialog.press(WXK_ESCAPE);
@@ -241,6 +239,10 @@ TEST_F(AssistantUiTest, TheQrPictureIsFetchedOverHttpOnlyCappedAndDrawnWhenItDec
         EXPECT_EQ(assist_test::log_text().find("ASSIST_LOG_ERROR Fail to download QRCode image") !=
                       std::string::npos,
                   row.logged)
+            << assist_test::log_text();
+        EXPECT_EQ(assist_test::log_text().find("ASSIST_LOG_ERROR Fail to decode QRCode image") !=
+                      std::string::npos,
+                  row.decode_logged)
             << assist_test::log_text();
         EXPECT_TRUE(assist_test::qr_files().empty());
     }

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/picture_header.h"
+#include <cstdint>
+
+#include "platform/ui/picture_header.h"
 #include "tests/fakes/gateway/jpeg_logo.h"
 
 namespace {
+
+using platform::ui::any_picture_dimensions;
+using platform::ui::picture_dimensions;
 
 std::string be32(unsigned v) {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
@@ -58,6 +63,60 @@ TEST(PictureHeader, CutOrForeignBytesGiveNoSize) {
     for (const std::string& bytes : foreign) {
         EXPECT_FALSE(picture_dimensions(bytes, w, h)) << bytes.size();
     }
+}
+
+std::string le(unsigned v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) {
+        out += static_cast<char>(v >> (8 * i));
+    }
+    return out;
+}
+
+std::string bmp_header(unsigned info_size, int width, int height) {
+    std::string out = "BM" + le(0, 4) + le(0, 4) + le(54, 4) + le(info_size, 4);
+    if (info_size == 12) {
+        return out + le(static_cast<unsigned>(width), 2) + le(static_cast<unsigned>(height), 2);
+    }
+    return out + le(static_cast<unsigned>(width), 4) + le(static_cast<unsigned>(height), 4);
+}
+
+// Every format the QR picture may come in: JPEG and PNG as above, GIF and BMP too.
+TEST(PictureHeader, AnyFormatTheProgramsDecodeGivesItsSize) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        bool known;
+        int width;
+        int height;
+    };
+    const Row rows[] = {
+        {"JPEG", fakegw::logo_jpeg("0003.jpg"), true, 16, 16},
+        {"PNG", png_header(300, 20), true, 300, 20},
+        {"GIF89a", std::string("GIF89a\x10\x01\x20\x00", 10), true, 272, 32},
+        {"GIF87a", std::string("GIF87a\xff\xff\xff\xff", 10), true, 65535, 65535},
+        {"GIF of no size", std::string("GIF89a\x00\x00\x20\x00", 10), false, 0, 0},
+        {"GIF cut short", std::string("GIF89a\x10\x01\x20", 9), false, 0, 0},
+        {"BMP", bmp_header(40, 116, 116), true, 116, 116},
+        {"BMP top-down", bmp_header(40, 70, -50), true, 70, 50},
+        {"BMP core header", bmp_header(12, 30, 40), true, 30, 40},
+        {"BMP of negative width", bmp_header(40, -5, 10), false, 0, 0},
+        {"BMP of the lowest height", bmp_header(40, 5, INT32_MIN), false, 0, 0},
+        {"BMP cut short", bmp_header(40, 116, 116).substr(0, 25), false, 0, 0},
+        {"text", "not a picture", false, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int w = 0, h = 0;
+        ASSERT_EQ(any_picture_dimensions(row.bytes, w, h), row.known);
+        if (row.known) {
+            EXPECT_EQ(w, row.width);
+            EXPECT_EQ(h, row.height);
+        }
+    }
+    // the logo check itself still takes JPEG and PNG only
+    int w = 0, h = 0;
+    EXPECT_FALSE(picture_dimensions(bmp_header(40, 116, 116), w, h));
 }
 
 } // namespace

@@ -429,6 +429,12 @@ HttpAnswer AssistantDouble::qr(const HttpCall& call) {
     } else if (name.compare(0, 5, "large") == 0) {
         answer.body = qr_picture(name);
         answer.body.resize(3u << 20, '\0');  // past any sensible size cap of a QR picture
+    } else if (name.compare(0, 4, "jpeg") == 0) {
+        answer.body = qr_picture_jpeg(name);
+        answer.content_type = "image/jpeg";
+    } else if (name.compare(0, 3, "png") == 0) {
+        answer.body = qr_picture_png(name);
+        answer.content_type = "image/png";
     } else {
         answer.body = qr_picture(name);
     }

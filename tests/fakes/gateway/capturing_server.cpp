@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -206,6 +207,11 @@ void set_io_timeouts(int sock) {
     timeval timeout{kIoTimeoutMs / 1000, 0};
     setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    // An answer goes out in several writes (TLS records, head and body): with Nagle's
+    // algorithm on, each one after the first waits for the client's delayed ACK, about
+    // 40 ms, and every exchange would pay it.
+    const int one = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
 }  // namespace

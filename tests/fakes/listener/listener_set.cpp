@@ -36,6 +36,8 @@ sigset_t block_stop_signals() {
 }
 
 void ListenerSet::add(const std::string& name, httplib::Server& server) {
+    // Nagle's algorithm off: an answer written in parts would wait for a delayed ACK
+    server.set_tcp_nodelay(true);
     listeners_.push_back(Listener{name, &server, 0});
 }
 

@@ -1,7 +1,8 @@
-#include "dialogs/picture_header.h"
+#include "platform/ui/picture_header.h"
 
 #include <cstdint>
 
+namespace platform::ui {
 namespace {
 
 unsigned byte_at(std::string_view bytes, size_t at) {
@@ -75,8 +76,55 @@ bool jpeg_dimensions(std::string_view bytes, int& width, int& height) {
     return false;
 }
 
+unsigned le16(std::string_view bytes, size_t at) {
+    return byte_at(bytes, at) | byte_at(bytes, at + 1) << 8;
+}
+
+std::uint32_t le32(std::string_view bytes, size_t at) {
+    return le16(bytes, at) | static_cast<std::uint32_t>(le16(bytes, at + 2)) << 16;
+}
+
+bool gif_dimensions(std::string_view bytes, int& width, int& height) {
+    if (bytes.size() < 10 || (bytes.substr(0, 6) != "GIF87a" && bytes.substr(0, 6) != "GIF89a")) {
+        return false;
+    }
+    width = static_cast<int>(le16(bytes, 6));
+    height = static_cast<int>(le16(bytes, 8));
+    return width > 0 && height > 0;
+}
+
+bool bmp_dimensions(std::string_view bytes, int& width, int& height) {
+    if (bytes.size() < 18 || bytes.substr(0, 2) != "BM") {
+        return false;
+    }
+    const std::uint32_t header = le32(bytes, 14);
+    if (bytes.size() < (header == 12 ? 22u : 26u)) {
+        return false;
+    }
+    if (header == 12) { // the old core header: 16-bit sizes
+        width = static_cast<int>(le16(bytes, 18));
+        height = static_cast<int>(le16(bytes, 20));
+    } else {
+        const auto w = static_cast<std::int32_t>(le32(bytes, 18));
+        const auto h = static_cast<std::int32_t>(le32(bytes, 22));
+        if (w <= 0 || h == 0 || h == INT32_MIN) {
+            return false;
+        }
+        width = w;
+        height = h < 0 ? -h : h; // a negative height is a top-down picture
+    }
+    return width > 0 && height > 0;
+}
+
 } // namespace
 
 bool picture_dimensions(std::string_view bytes, int& width, int& height) {
     return png_dimensions(bytes, width, height) || jpeg_dimensions(bytes, width, height);
 }
+
+bool any_picture_dimensions(std::string_view bytes, int& width, int& height) {
+    return picture_dimensions(bytes, width, height) || gif_dimensions(bytes, width, height) ||
+           bmp_dimensions(bytes, width, height);
+}
+
+} // namespace platform::ui
