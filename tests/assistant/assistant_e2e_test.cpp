@@ -130,10 +130,14 @@ TEST(AssistantEndToEnd, LogsInPaysThroughTheConsoleAndPrintsAReceipt) {
                    service->url() +
                    "\nassistant_client_key=" + service->client_key() + "\n");
         outcome = cash_desk->run(VEMTORA_ASSISTANT_PROGRAM, {}, steps, 90000);
+        if (!outcome.wrong_window.empty()) {
+            break; // the wrong window is the finding: never run again
+        }
         if (outcome.all_steps_ran && outcome.exit_code >= 0) {
             break;
         }
     }
+    ASSERT_EQ("", outcome.wrong_window);
     EXPECT_TRUE(outcome.all_steps_ran) << outcome.diagnostics << "\n" << desk::utf8(outcome.log);
     EXPECT_EQ(outcome.exit_code, 0);
     const std::vector<int> windows = outcome.windows;

@@ -120,12 +120,16 @@ ConsoleRun run_console(int width, const std::string& request_text,
         setup(*run.server);
         desk::CashierDesk cash_desk(*run.server, width);
         run.outcome = cash_desk.pay(request_text, steps, 40000);
+        if (!run.outcome.wrong_window.empty()) {
+            break; // the wrong window is the finding: never run again
+        }
         if (run.outcome.all_steps_ran && run.outcome.exit_code >= 0 &&
             run.outcome.log.find("the window toolkit could not be initialised") ==
                 std::string::npos) {
             break;
         }
     }
+    EXPECT_EQ("", run.outcome.wrong_window);
     EXPECT_TRUE(run.outcome.all_steps_ran) << run.outcome.diagnostics << "\n"
                                            << desk::utf8(run.outcome.log);
     EXPECT_EQ(0, run.outcome.exit_code); // revoke, refund and add value return 0 always

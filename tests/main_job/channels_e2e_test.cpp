@@ -114,6 +114,9 @@ DeskRun run_path(const Layout& layout, const std::string& order_id,
         if (in_folder) {
             in_folder(cash_desk.folder(), true);
         }
+        if (!run.outcome.wrong_window.empty()) {
+            break; // the wrong window is the finding: never run again
+        }
         if (run.outcome.all_steps_ran && run.outcome.exit_code >= 0 &&
             run.outcome.log.find("the window toolkit could not be initialised") ==
                 std::string::npos) {
@@ -169,6 +172,7 @@ TEST_P(ChannelsThroughConsole, PaysByCash) {
          keys(kCashEntry, {"9", "KP_2", "KP_0", "KP_Decimal", "KP_5", "Return"}),
          keys(kPayDone, {"Return"})});
     const desk::Outcome& outcome = run.outcome;
+    ASSERT_EQ("", outcome.wrong_window);
     EXPECT_TRUE(outcome.all_steps_ran) << outcome.diagnostics << "\n" << desk::utf8(outcome.log);
     EXPECT_EQ(0, outcome.exit_code);
     EXPECT_EQ((std::vector<int>{l.wait, l.channel, kCashEntry, kPayDone}), outcome.windows);
@@ -193,6 +197,7 @@ TEST_P(ChannelsThroughConsole, PaysByABankCardTerminal) {
         {click(l.channel, l.first_gateway_key), click(kTerminalChooser, kSecondTerminal),
          keys(kPayDone, {"Return"})});
     const desk::Outcome& outcome = run.outcome;
+    ASSERT_EQ("", outcome.wrong_window);
     EXPECT_TRUE(outcome.all_steps_ran) << outcome.diagnostics << "\n" << desk::utf8(outcome.log);
     EXPECT_EQ(0, outcome.exit_code);
     EXPECT_EQ((std::vector<int>{l.wait, l.channel, kTerminalChooser, kCashNow, kPayDone}),
@@ -241,6 +246,7 @@ TEST_P(ChannelsThroughConsole, PaysThroughTheMapServiceLibrary) {
             library_calls = libraries.calls("0034");
         });
     const desk::Outcome& outcome = run.outcome;
+    ASSERT_EQ("", outcome.wrong_window);
     EXPECT_TRUE(outcome.all_steps_ran) << outcome.diagnostics << "\n" << desk::utf8(outcome.log);
     EXPECT_EQ(0, outcome.exit_code);
     EXPECT_EQ((std::vector<int>{l.wait, l.channel, kPayDone}), outcome.windows);

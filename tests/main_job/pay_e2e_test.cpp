@@ -178,6 +178,9 @@ TEST_P(PayThroughConsole, RunsItsPathWithItsWindowsAndAnswers) {
         desk::CashierDesk cash_desk(*server_owner, layout.width);
         path.setup(*server_owner, cash_desk);
         outcome = cash_desk.pay(desk::pay_request(order_id), path.steps(layout), 40000);
+        if (!outcome.wrong_window.empty()) {
+            break; // the wrong window is the finding: never run again
+        }
         if (outcome.all_steps_ran && outcome.exit_code >= 0 &&
             outcome.log.find("the window toolkit could not be initialised") ==
                 std::string::npos) {
@@ -186,6 +189,7 @@ TEST_P(PayThroughConsole, RunsItsPathWithItsWindowsAndAnswers) {
     }
     fakegw::FakeGateway& server = *server_owner;
 
+    ASSERT_EQ("", outcome.wrong_window);
     EXPECT_TRUE(outcome.all_steps_ran) << outcome.diagnostics << "\n" << desk::utf8(outcome.log);
     EXPECT_EQ(path.exit_code, outcome.exit_code);
     EXPECT_EQ(path.windows(layout), outcome.windows);
