@@ -89,6 +89,10 @@ bool is_tab_stop(const ControlTemplate& c) {
 
 } // namespace
 
+bool modal_loop_running() {
+    return !modal_stack().empty();
+}
+
 // One periodic timer of a dialog.
 class DialogTimer : public wxTimer {
 public:
