@@ -89,9 +89,6 @@ struct DeskRun {
     desk::Outcome outcome;
 };
 
-// A machine under heavy load sometimes keeps GTK from starting at all (the library then logs
-// it and answers at once), or loses a key xdotool sent before the window had its focus, so a
-// step never runs. Neither says anything about the path: it runs again.
 // in_folder, when given, runs in the desk's program folder before the console starts and
 // again (after true) once it has ended.
 using FolderStep = std::function<void(const std::string& folder, bool after)>;
@@ -100,28 +97,18 @@ DeskRun run_path(const Layout& layout, const std::string& order_id,
              const std::function<void(fakegw::FakeGateway&)>& setup,
              const std::vector<Step>& steps, const FolderStep& in_folder = nullptr) {
     DeskRun run;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        run.server = std::make_unique<fakegw::FakeGateway>();
-        run.server->set_gates(gates_with_keys());
-        run.server->set_default_reply("/user_login",
-                                      fakegw::Reply().delay(std::chrono::milliseconds(900)));
-        setup(*run.server);
-        desk::CashierDesk cash_desk(*run.server, layout.width);
-        if (in_folder) {
-            in_folder(cash_desk.folder(), false);
-        }
-        run.outcome = cash_desk.pay(desk::pay_request(order_id), steps, 40000);
-        if (in_folder) {
-            in_folder(cash_desk.folder(), true);
-        }
-        if (!run.outcome.wrong_window.empty()) {
-            break; // the wrong window is the finding: never run again
-        }
-        if (run.outcome.all_steps_ran && run.outcome.exit_code >= 0 &&
-            run.outcome.log.find("the window toolkit could not be initialised") ==
-                std::string::npos) {
-            break;
-        }
+    run.server = std::make_unique<fakegw::FakeGateway>();
+    run.server->set_gates(gates_with_keys());
+    run.server->set_default_reply("/user_login",
+                                  fakegw::Reply().delay(std::chrono::milliseconds(900)));
+    setup(*run.server);
+    desk::CashierDesk cash_desk(*run.server, layout.width);
+    if (in_folder) {
+        in_folder(cash_desk.folder(), false);
+    }
+    run.outcome = cash_desk.pay(desk::pay_request(order_id), steps, 40000);
+    if (in_folder) {
+        in_folder(cash_desk.folder(), true);
     }
     return run;
 }

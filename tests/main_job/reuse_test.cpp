@@ -30,52 +30,40 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST(ReusedSignIn, TheModelessDialogLivesOnTheHostsGlibLoop) {
-    // A key lost on a heavily loaded machine leaves a step unplayed: the run goes again.
-    std::unique_ptr<fakegw::FakeGateway> server_owner;
-    desk::Outcome outcome;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        server_owner = std::make_unique<fakegw::FakeGateway>();
-        server_owner->set_gates(desk::test_gates());
-        // the sign-in answers after a while, so its wait dialog is seen
-        server_owner->set_default_reply("/user_login",
-                                        fakegw::Reply().delay(std::chrono::milliseconds(2000)));
-        desk::CashierDesk cash_desk(*server_owner, 1280);
-        const std::vector<Step> steps = {
-            // pay1: the modal dialog after the sign-in; the cashier cancels
-            {9097, [](const Window& w) { w.key("Escape"); }},
-            // pay2: the modeless dialog takes typing and Enter: an unknown code gets its box
-            {9097, [](const Window& w) {
-                 w.type("99999");
-                 w.key("Return");
-             },
-             true},
-            // while the box is open a pay comes from the host's timer: refused
-            {9307, [&cash_desk](const Window& w) {
-                 const std::string trigger = cash_desk.folder() + "/pay-from-timer";
-                 std::ofstream{trigger};
-                 for (int i = 0; i < 200 && std::filesystem::exists(trigger); ++i) {
-                     std::this_thread::sleep_for(std::chrono::milliseconds(25));
-                 }
-                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                 w.key("Return");
-             }},
-            // pay3: a new modeless dialog; the customer's code pays at once
-            {9097, [](const Window& w) {
-                 w.type(desk::kMatchingCode);
-                 w.key("Return");
-             },
-             true},
-            {7100, [](const Window& w) { w.key("Return"); }},
-        };
-        outcome = cash_desk.run(GLIB_HOST_PATH, {}, steps, 60000);
-        if (!outcome.wrong_window.empty()) {
-            break; // the wrong window is the finding: never run again
-        }
-        if (outcome.all_steps_ran && outcome.exit_code >= 0) {
-            break;
-        }
-    }
-    fakegw::FakeGateway& server = *server_owner;
+    fakegw::FakeGateway server;
+    server.set_gates(desk::test_gates());
+    // the sign-in answers after a while, so its wait dialog is seen
+    server.set_default_reply("/user_login",
+                             fakegw::Reply().delay(std::chrono::milliseconds(2000)));
+    desk::CashierDesk cash_desk(server, 1280);
+    const std::vector<Step> steps = {
+        // pay1: the modal dialog after the sign-in; the cashier cancels
+        {9097, [](const Window& w) { w.key("Escape"); }},
+        // pay2: the modeless dialog takes typing and Enter: an unknown code gets its box
+        {9097, [](const Window& w) {
+             w.type("99999");
+             w.key("Return");
+         },
+         true},
+        // while the box is open a pay comes from the host's timer: refused
+        {9307, [&cash_desk](const Window& w) {
+             const std::string trigger = cash_desk.folder() + "/pay-from-timer";
+             std::ofstream{trigger};
+             for (int i = 0; i < 200 && std::filesystem::exists(trigger); ++i) {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(25));
+             }
+             std::this_thread::sleep_for(std::chrono::milliseconds(300));
+             w.key("Return");
+         }},
+        // pay3: a new modeless dialog; the customer's code pays at once
+        {9097, [](const Window& w) {
+             w.type(desk::kMatchingCode);
+             w.key("Return");
+         },
+         true},
+        {7100, [](const Window& w) { w.key("Return"); }},
+    };
+    const desk::Outcome outcome = cash_desk.run(GLIB_HOST_PATH, {}, steps, 60000);
     ASSERT_EQ("", outcome.wrong_window);
     EXPECT_TRUE(outcome.all_steps_ran) << outcome.diagnostics << "\n" << desk::utf8(outcome.log);
     EXPECT_EQ(0, outcome.exit_code) << outcome.errors;
