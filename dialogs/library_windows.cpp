@@ -24,6 +24,8 @@ public:
     // Ends it while its window exists: it answers the host then.
     ~ModelessChannel() override { dialog_->DestroyWindow(); }
     bool is_open() const override { return dialog_->HasWindow(); }
+    // No entry runs while it is open, so a modal loop that runs is one it opened.
+    bool is_busy() const override { return is_open() && platform::ui::modal_loop_running(); }
 
 private:
     std::unique_ptr<CDlgChannel> dialog_;

@@ -30,15 +30,15 @@ for kind in "${kinds[@]}"; do
     "$root/scripts/build.sh" "$kind"
     echo "=== $kind tests"
     # The whole runs through the console (label main_job_ui) go last, on a machine no other
-    # test loads: xdotool plays the cashier against real timers there. A run is tried again
-    # once, since a key event can still be lost on a busy X server.
+    # test loads: xdotool plays the cashier against real timers there. Each runs once: a
+    # window of the other layout, a lost key or a console without windows is a fault.
     if [ "$kind" = sanitize ]; then
         ASAN_OPTIONS=$leak_options run_ctest "$kind" -LE 'ui|dialogs'
         ASAN_OPTIONS=$window_options run_ctest "$kind" -L 'ui|dialogs' -LE main_job_ui
-        ASAN_OPTIONS=$window_options run_ctest "$kind" -L main_job_ui --repeat until-pass:2
+        ASAN_OPTIONS=$window_options run_ctest "$kind" -L main_job_ui
     else
         run_ctest "$kind" -LE main_job_ui
-        run_ctest "$kind" -L main_job_ui --repeat until-pass:2
+        run_ctest "$kind" -L main_job_ui
     fi
 done
 

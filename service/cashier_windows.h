@@ -19,6 +19,9 @@ public:
     virtual ~ChannelDialogHandle() = default;
     // Whether its window still exists (the cashier has not ended it yet).
     virtual bool is_open() const = 0;
+    // Whether it waits in a window of its own (a box, a payment dialog): its handler's
+    // frames are below the caller then, so it must not be ended now.
+    virtual bool is_busy() const { return false; }
 };
 
 class CashierWindows {

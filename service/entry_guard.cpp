@@ -5,6 +5,7 @@
 
 #include "gateway/gateway.h"
 #include "service/cashier_windows.h"
+#include "service/softpos_interface.h"
 
 namespace {
 
@@ -20,6 +21,11 @@ const char* refusal() {
     }
     if (CashierWindows* windows = cashier_windows(); windows && !windows->on_ui_thread()) {
         return "called from another thread than the one that runs the library's windows";
+    }
+    // Entries end the open modeless dialog first; while it waits in a box of its own, the
+    // entry came from a host's timer inside that box's loop.
+    if (g_softposInterface.channel_dialog_busy()) {
+        return "called while the open cashier dialog waits in a window of its own";
     }
     if (g_entriesRunning.load() > 0) {
         if (t_entriesRunning == 0) {

@@ -66,7 +66,12 @@ void SoftposInterface::run_operation(std::string mer_id, std::string mer_dep_id,
     g_loginDone.store(0);
     start_sign_in(mer_id, mer_dep_id, mer_term_id, device_id);
     CashierWindows* windows = cashier_windows();
-    const bool large = windows && windows->screen_width() >= kLargeScreenWidth;
+    const int width = windows ? windows->screen_width() : 0;
+    const bool large = width >= kLargeScreenWidth;
+    // What the layouts were chosen by: a wrong window at a desk is told by this line.
+    write_log("screen width " + std::to_string(width) + ": " + (large ? "large" : "small") +
+                  " layout",
+              kLogDebug);
     if (!windows || windows->run_login_wait(large) == kWindowFailed) {
         write_log("the sign-in wait dialog cannot be shown", kLogError);
         wait_without_window();

@@ -124,6 +124,10 @@ bool SoftposInterface::has_open_channel_dialog() const {
     return channel_dialog && channel_dialog->is_open();
 }
 
+bool SoftposInterface::channel_dialog_busy() const {
+    return channel_dialog && channel_dialog->is_busy();
+}
+
 void SoftposInterface::unload() {
     end_channel_dialog();
     if (CashierWindows* windows = cashier_windows()) {

@@ -92,6 +92,9 @@ public:
     // still set); nothing otherwise.
     void end_channel_dialog();
     bool has_open_channel_dialog() const;
+    // The open modeless dialog waits in a window of its own; ending it now would delete it
+    // under its own frames.
+    bool channel_dialog_busy() const;
     // Keeps the modeless cashier dialog of a reused sign-in (null: none opened) and makes
     // sure it is ended when the library goes.
     void keep_channel_dialog(std::unique_ptr<ChannelDialogHandle> dialog);

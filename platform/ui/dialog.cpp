@@ -120,6 +120,10 @@ private:
 
 } // namespace
 
+bool modal_loop_running() {
+    return !modal_stack().empty();
+}
+
 // One periodic timer of a dialog.
 class DialogTimer : public wxTimer {
 public:

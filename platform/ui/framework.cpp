@@ -54,18 +54,32 @@ void allow_x11_backend_only() {
     }
 }
 
+// The connection of the display check, closed when it goes.
+struct CheckConnection {
+    Display* display = nullptr;
+    CheckConnection() = default;
+    CheckConnection(const CheckConnection&) = delete;
+    CheckConnection& operator=(const CheckConnection&) = delete;
+    ~CheckConnection() {
+        if (display) {
+            XCloseDisplay(display);
+        }
+    }
+};
+
 // GTK's own check prints warnings and, in some versions, aborts when the display is
-// missing; open it ourselves first.
-FrameworkStatus check_display() {
+// missing; open it ourselves first. The caller keeps the connection open until GTK has
+// its own: an X server resets when its last client leaves (a till whose X session runs
+// the till alone, a test server), and a connection opened during that reset is refused.
+FrameworkStatus check_display(CheckConnection& connection) {
     const char* name = std::getenv("DISPLAY");
     if (!name || !*name) {
         return {kFrameworkNoDisplay, "no display: DISPLAY is not set"};
     }
-    Display* display = XOpenDisplay(name);
-    if (!display) {
+    connection.display = XOpenDisplay(name);
+    if (!connection.display) {
         return {kFrameworkNoDisplay, std::string("cannot open display \"") + name + "\""};
     }
-    XCloseDisplay(display);
     return {};
 }
 
@@ -86,7 +100,8 @@ FrameworkStatus start_locked() {
         add_image_handlers();
         return {};
     }
-    FrameworkStatus display = check_display();
+    CheckConnection check; // open until wx has started, whether it starts or not
+    FrameworkStatus display = check_display(check);
     if (!display.ok()) {
         return display;
     }

@@ -13,6 +13,10 @@ std::vector<CDialog*> open_dialogs();
 // The last made dialog whose window is shown, or null.
 CDialog* top_dialog();
 
+// Whether a dialog's modal loop runs on the UI thread now: code called from that loop (a
+// host's timer, say) runs nested in the frames of whatever opened the dialog.
+bool modal_loop_running();
+
 // Kept by CDialog as its window comes and goes.
 void register_open_dialog(CDialog* dialog);
 void unregister_open_dialog(CDialog* dialog);

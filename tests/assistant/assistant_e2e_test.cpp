@@ -103,8 +103,7 @@ TEST(AssistantEndToEnd, LogsInPaysThroughTheConsoleAndPrintsAReceipt) {
         unsetenv("PRINTER");
         unsetenv("LPDEST");
     }
-    // a loaded machine may lose a key sent before a window had its focus: run again
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    {
         cash_desk.reset();
         if (printing) { // a fresh scheduler: the jobs are this run's
             cups = std::make_unique<fakecups::PrivateCups>();
@@ -130,10 +129,8 @@ TEST(AssistantEndToEnd, LogsInPaysThroughTheConsoleAndPrintsAReceipt) {
                    service->url() +
                    "\nassistant_client_key=" + service->client_key() + "\n");
         outcome = cash_desk->run(VEMTORA_ASSISTANT_PROGRAM, {}, steps, 90000);
-        if (outcome.all_steps_ran && outcome.exit_code >= 0) {
-            break;
-        }
     }
+    ASSERT_EQ("", outcome.wrong_window);
     EXPECT_TRUE(outcome.all_steps_ran) << outcome.diagnostics << "\n" << desk::utf8(outcome.log);
     EXPECT_EQ(outcome.exit_code, 0);
     const std::vector<int> windows = outcome.windows;

@@ -106,26 +106,18 @@ struct ConsoleRun {
     }
 };
 
-// A loaded machine sometimes keeps GTK from starting, or loses a key sent before a window had
-// its focus; neither says anything about the flow, which then runs again.
 ConsoleRun run_console(int width, const std::string& request_text,
                        const std::function<void(fakegw::FakeGateway&)>& setup,
                        const std::vector<Step>& steps) {
     ConsoleRun run;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        run.server = std::make_unique<fakegw::FakeGateway>();
-        run.server->set_gates(desk::test_gates());
-        // long enough for the desk to see the wait dialog
-        run.server->set_default_reply("/user_login", Reply().delay(std::chrono::milliseconds(900)));
-        setup(*run.server);
-        desk::CashierDesk cash_desk(*run.server, width);
-        run.outcome = cash_desk.pay(request_text, steps, 40000);
-        if (run.outcome.all_steps_ran && run.outcome.exit_code >= 0 &&
-            run.outcome.log.find("the window toolkit could not be initialised") ==
-                std::string::npos) {
-            break;
-        }
-    }
+    run.server = std::make_unique<fakegw::FakeGateway>();
+    run.server->set_gates(desk::test_gates());
+    // long enough for the desk to see the wait dialog
+    run.server->set_default_reply("/user_login", Reply().delay(std::chrono::milliseconds(900)));
+    setup(*run.server);
+    desk::CashierDesk cash_desk(*run.server, width);
+    run.outcome = cash_desk.pay(request_text, steps, 40000);
+    EXPECT_EQ("", run.outcome.wrong_window);
     EXPECT_TRUE(run.outcome.all_steps_ran) << run.outcome.diagnostics << "\n"
                                            << desk::utf8(run.outcome.log);
     EXPECT_EQ(0, run.outcome.exit_code); // revoke, refund and add value return 0 always

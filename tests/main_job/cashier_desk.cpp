@@ -87,8 +87,11 @@ struct XServer {
             const std::string fd = std::to_string(fds[1]);
             const std::string screen = std::to_string(width) + "x" +
                                        std::to_string(kScreenHeight) + "x24";
+            // -noreset: every xdotool call of the cashier is a client that comes and goes,
+            // and a server that resets when its last client leaves refuses the console's
+            // connection while it resets (the console then starts without its windows).
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -149,6 +152,34 @@ std::vector<std::string> logged_answers(const std::string& log) {
     return answers;
 }
 
+std::string tail_from(const std::string& text, size_t start) {
+    return text.size() > start ? text.substr(start) : std::string();
+}
+
+// What the run step logged of the width it read ("screen width 1024: large layout").
+std::string width_line(const std::string& log) {
+    const size_t at = log.find("screen width ");
+    if (at == std::string::npos) {
+        return "no width logged";
+    }
+    const size_t end = log.find_first_of("\r\n", at);
+    return log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+std::string wrong_window_report(int template_id, int width, const std::string& display,
+                                const std::string& geometry_at_start, const std::string& log) {
+    auto trimmed = [](std::string text) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+            text.pop_back();
+        }
+        return text;
+    };
+    return "window vemtora-" + std::to_string(template_id) + " of the other layout at a " +
+           std::to_string(width) + "-pixel desk: display " + display + " geometry " +
+           trimmed(xdotool(display, "getdisplaygeometry")) + " (at start " +
+           trimmed(geometry_at_start) + "); the run step: " + width_line(log);
+}
+
 } // namespace
 
 std::string utf8(const std::string& gbk) {
@@ -179,8 +210,17 @@ void Window::scroll_down(int x, int y, int notches) const {
                           " --delay 50 5");
 }
 
+bool window_of_other_layout(int template_id, int width, bool console) {
+    constexpr int kLargeWait = 9364, kSmallWait = 9365, kLargeChannel = 9097,
+                  kSmallChannel = 9368;
+    if (width >= 1024) {
+        return template_id == kSmallWait || template_id == kSmallChannel;
+    }
+    return template_id == kLargeWait || (console && template_id == kLargeChannel);
+}
+
 CashierDesk::CashierDesk(fakegw::FakeGateway& gateway, int width, std::string display)
-    : gateway_(gateway), display_(std::move(display)) {
+    : gateway_(gateway), width_(display.empty() ? width : 0), display_(std::move(display)) {
     if (display_.empty()) {
         display_ = server_of_width(width).display;
     }
@@ -304,7 +344,16 @@ Outcome CashierDesk::run(const std::string& program_path, const std::vector<std:
                 seen[id] = Seen{template_id, now_ms()};
                 order.push_back(id);
                 outcome.windows.push_back(template_id);
+                if (width_ > 0 && outcome.wrong_window.empty() &&
+                    window_of_other_layout(template_id, width_, program_path.empty())) {
+                    outcome.wrong_window = wrong_window_report(
+                        template_id, width_, display_, geometry_at_start,
+                        tail_from(read_all(log_path), log_start));
+                }
             }
+        }
+        if (!outcome.wrong_window.empty()) {
+            break;
         }
         // the newest window still shown is the one the cashier looks at
         std::string newest;
@@ -327,7 +376,13 @@ Outcome CashierDesk::run(const std::string& program_path, const std::vector<std:
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
     }
-    if (!ended) {
+    if (!outcome.wrong_window.empty()) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        if (const char* record = std::getenv("VEMTORA_DESK_WRONG_WINDOWS")) {
+            std::ofstream(record, std::ios::app) << outcome.wrong_window << "\n";
+        }
+    } else if (!ended) {
         outcome.diagnostics = "display " + display_ + " (" +
                               xdotool(display_, "getdisplaygeometry") + ", at start " +
                               geometry_at_start + "); shown windows: " +

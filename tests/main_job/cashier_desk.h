@@ -51,6 +51,10 @@ struct Outcome {
     std::string log;          // this run's log lines (GBK)
     bool all_steps_ran = false;
     std::string diagnostics;  // what the desk saw when the console did not end in time
+    // A window of the other layout than the desk's width calls for: the desk ended the run
+    // at once, and this says which window, the display's geometry and the width the run
+    // step read. Never a reason to run again: the cashier got the wrong window.
+    std::string wrong_window;
 };
 
 class CashierDesk {
@@ -76,6 +80,7 @@ public:
 
 private:
     fakegw::FakeGateway& gateway_;
+    int width_;
     std::string folder_;
     std::string display_;
 };
@@ -85,6 +90,11 @@ std::string pay_request(const std::string& mer_ord_id, const std::string& amount
 // The gateways the desk's sign-in hands out: "0011" takes codes "13" + 16 digits.
 Json::Value test_gates();
 constexpr const char* kMatchingCode = "134567890123456789";
+
+// The layout a desk of this width must show: the templates of the other one are wrong.
+// A host other than the console (program_path given) may show the large cashier dialog at
+// any width: the modeless dialog of a reused sign-in is always the large one.
+bool window_of_other_layout(int template_id, int width, bool console);
 
 // The UTF-8 form of the log's GBK text, for messages.
 std::string utf8(const std::string& gbk);

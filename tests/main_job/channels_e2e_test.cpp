@@ -92,9 +92,6 @@ struct DeskRun {
     desk::Outcome outcome;
 };
 
-// A machine under heavy load sometimes keeps GTK from starting at all (the library then logs
-// it and answers at once), or loses a key xdotool sent before the window had its focus, so a
-// step never runs. Neither says anything about the path: it runs again.
 // in_folder, when given, runs in the desk's program folder before the console starts and
 // again (after true) once it has ended.
 using FolderStep = std::function<void(const std::string& folder, bool after)>;
@@ -103,25 +100,18 @@ DeskRun run_path(const Layout& layout, const std::string& order_id,
              const std::function<void(fakegw::FakeGateway&)>& setup,
              const std::vector<Step>& steps, const FolderStep& in_folder = nullptr) {
     DeskRun run;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        run.server = std::make_unique<fakegw::FakeGateway>();
-        run.server->set_gates(gates_with_keys());
-        run.server->set_default_reply("/user_login",
-                                      fakegw::Reply().delay(std::chrono::milliseconds(900)));
-        setup(*run.server);
-        desk::CashierDesk cash_desk(*run.server, layout.width);
-        if (in_folder) {
-            in_folder(cash_desk.folder(), false);
-        }
-        run.outcome = cash_desk.pay(desk::pay_request(order_id), steps, 40000);
-        if (in_folder) {
-            in_folder(cash_desk.folder(), true);
-        }
-        if (run.outcome.all_steps_ran && run.outcome.exit_code >= 0 &&
-            run.outcome.log.find("the window toolkit could not be initialised") ==
-                std::string::npos) {
-            break;
-        }
+    run.server = std::make_unique<fakegw::FakeGateway>();
+    run.server->set_gates(gates_with_keys());
+    run.server->set_default_reply("/user_login",
+                                  fakegw::Reply().delay(std::chrono::milliseconds(900)));
+    setup(*run.server);
+    desk::CashierDesk cash_desk(*run.server, layout.width);
+    if (in_folder) {
+        in_folder(cash_desk.folder(), false);
+    }
+    run.outcome = cash_desk.pay(desk::pay_request(order_id), steps, 40000);
+    if (in_folder) {
+        in_folder(cash_desk.folder(), true);
     }
     return run;
 }
@@ -172,6 +162,7 @@ TEST_P(ChannelsThroughConsole, PaysByCash) {
          keys(kCashEntry, {"9", "KP_2", "KP_0", "KP_Decimal", "KP_5", "Return"}),
          keys(kPayDone, {"Return"})});
     const desk::Outcome& outcome = run.outcome;
+    ASSERT_EQ("", outcome.wrong_window);
     EXPECT_TRUE(outcome.all_steps_ran) << outcome.diagnostics << "\n" << desk::utf8(outcome.log);
     EXPECT_EQ(0, outcome.exit_code);
     EXPECT_EQ((std::vector<int>{l.wait, l.channel, kCashEntry, kPayDone}), outcome.windows);
@@ -196,6 +187,7 @@ TEST_P(ChannelsThroughConsole, PaysByABankCardTerminal) {
         {click(l.channel, l.first_gateway_key), click(kTerminalChooser, kSecondTerminal),
          keys(kPayDone, {"Return"})});
     const desk::Outcome& outcome = run.outcome;
+    ASSERT_EQ("", outcome.wrong_window);
     EXPECT_TRUE(outcome.all_steps_ran) << outcome.diagnostics << "\n" << desk::utf8(outcome.log);
     EXPECT_EQ(0, outcome.exit_code);
     EXPECT_EQ((std::vector<int>{l.wait, l.channel, kTerminalChooser, kCashNow, kPayDone}),
@@ -291,6 +283,7 @@ TEST_P(ChannelsThroughConsole, PaysThroughTheMapServiceLibrary) {
             library_calls = libraries.calls("0034");
         });
     const desk::Outcome& outcome = run.outcome;
+    ASSERT_EQ("", outcome.wrong_window);
     EXPECT_TRUE(outcome.all_steps_ran) << outcome.diagnostics << "\n" << desk::utf8(outcome.log);
     EXPECT_EQ(0, outcome.exit_code);
     EXPECT_EQ((std::vector<int>{l.wait, l.channel, kPayDone}), outcome.windows);

@@ -5,13 +5,17 @@
 //   return <name> <result>                    an entry returned
 //   unloaded                                  the library is gone
 // Its run: pay1 signs in and shows the modal cashier dialog (the cashier ends it); pay2
-// reuses the sign-in and opens the modeless dialog; once that dialog's message box has
-// answered, pay3 is called from the loop (it ends pay2's dialog first); once pay3's dialog
+// reuses the sign-in and opens the modeless dialog; while that dialog's message box is open,
+// a pay from a host timer (payT, when the file "pay-from-timer" appears beside the host) is
+// refused; once the box has answered, pay3 is called from the loop (it ends pay2's dialog
+// first); once pay3's dialog
 // has paid, its answer's callback calls vemtora_request again (refused); then pay4 opens a
 // dialog that the library's unload ends.
 
 #include <dlfcn.h>
 #include <glib.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -53,6 +57,20 @@ gboolean run_pay3(gpointer) {
     return G_SOURCE_REMOVE;
 }
 
+std::string g_dir; // the host's folder
+
+// The desk asks for a pay while pay2's dialog shows its box: a host's timer fires inside
+// the box's loop, nested in the dialog's key handler.
+gboolean pay_from_timer(gpointer) {
+    const std::string trigger = g_dir + "/pay-from-timer";
+    if (g_phase != 2 || access(trigger.c_str(), F_OK) != 0) {
+        return G_SOURCE_CONTINUE;
+    }
+    unlink(trigger.c_str());
+    event("return payT " + std::to_string(g_request(request_for("GLIB-T"))));
+    return G_SOURCE_REMOVE;
+}
+
 gboolean quit_loop(gpointer) {
     g_main_loop_quit(g_loop);
     return G_SOURCE_REMOVE;
@@ -82,12 +100,13 @@ int on_json(std::string answer) {
 } // namespace
 
 int main() {
-    const std::string dir = [] {
+    g_dir = [] {
         char path[4096];
         const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
         std::string exe(path, n > 0 ? static_cast<size_t>(n) : 0);
         return exe.substr(0, exe.rfind('/'));
     }();
+    const std::string& dir = g_dir;
     void* library = dlopen((dir + "/libvemtora.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         event(std::string("no library: ") + dlerror());
@@ -108,6 +127,7 @@ int main() {
     event("return pay1 " + std::to_string(g_request(request_for("GLIB-1"))));
     g_phase = 2;
     event("return pay2 " + std::to_string(g_request(request_for("GLIB-2"))));
+    g_timeout_add(50, pay_from_timer, nullptr);
     g_loop = g_main_loop_new(nullptr, FALSE);
     g_main_loop_run(g_loop);
     g_main_loop_unref(g_loop);

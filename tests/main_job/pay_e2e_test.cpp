@@ -167,25 +167,16 @@ TEST_P(PayThroughConsole, RunsItsPathWithItsWindowsAndAnswers) {
     const PathRow& path = *GetParam().path;
     const Layout& layout = *GetParam().layout;
     const std::string order_id = std::string("E2E-") + path.name;
-    // A machine under heavy load sometimes keeps GTK from starting at all (the library then
-    // logs it and answers at once), or loses a key xdotool sent before the window had its
-    // focus, so a step never runs. Neither says anything about the path: it runs again.
-    std::unique_ptr<fakegw::FakeGateway> server_owner;
+    fakegw::FakeGateway server;
+    server.set_gates(desk::test_gates());
     desk::Outcome outcome;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        server_owner = std::make_unique<fakegw::FakeGateway>();
-        server_owner->set_gates(desk::test_gates());
-        desk::CashierDesk cash_desk(*server_owner, layout.width);
-        path.setup(*server_owner, cash_desk);
+    {
+        desk::CashierDesk cash_desk(server, layout.width);
+        path.setup(server, cash_desk);
         outcome = cash_desk.pay(desk::pay_request(order_id), path.steps(layout), 40000);
-        if (outcome.all_steps_ran && outcome.exit_code >= 0 &&
-            outcome.log.find("the window toolkit could not be initialised") ==
-                std::string::npos) {
-            break;
-        }
     }
-    fakegw::FakeGateway& server = *server_owner;
 
+    ASSERT_EQ("", outcome.wrong_window);
     EXPECT_TRUE(outcome.all_steps_ran) << outcome.diagnostics << "\n" << desk::utf8(outcome.log);
     EXPECT_EQ(path.exit_code, outcome.exit_code);
     EXPECT_EQ(path.windows(layout), outcome.windows);

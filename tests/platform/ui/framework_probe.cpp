@@ -1,6 +1,7 @@
 // A host program that is no wx program: it asks the layer for the framework the way the
 // payment library does, with no display, a display that does not exist, and then the real
-// one given as its argument, and prints what it got, one line a step.
+// one given as its argument, and prints what it got, one line a step. With --only-client
+// DISPLAY it only starts the framework on that display and prints the screen's width.
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,14 @@ void print(const char* step, const platform::ui::FrameworkStatus& status) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--only-client") {
+        // the first and only client of the display: start as the payment library does
+        setenv("DISPLAY", argv[2], 1);
+        print("only-client", platform::ui::start_framework());
+        std::printf("width %d\n", platform::ui::screen_width());
+        std::fflush(stdout);
+        return 0;
+    }
     if (argc < 2) {
         return 2;
     }
