@@ -35,6 +35,9 @@ public:
     int highest_group() const { return highest_group_; }
     // The top element of the tree, null while the pattern is empty.
     const PatternElement* top() const { return top_; }
+    // Whether a match may depend on what the groups captured, not only on positions: the rule
+    // holds a back-reference, a condition or a recursion.
+    bool captures_steer() const { return captures_steer_; }
     // Decides codes for a rule that needs nothing but the bytes (unusable for the others);
     // built when first asked for.
     const PositionAutomaton& automaton() const;
@@ -64,6 +67,7 @@ private:
     ElementArena arena_;  // where the elements live
     PatternElement* builtins_[kBuiltinCount] = {};
     int compile_status_ = kPatternOk;
+    bool captures_steer_ = false;
     // Built at most once per compile, even when several threads match at once.
     mutable PositionAutomaton automaton_;
     mutable std::atomic<int> automaton_state_{kAutomatonUnbuilt};

@@ -1,6 +1,8 @@
 #pragma once
 // The state of one match call: stacks, positions, counters and the caps that stop it.
 
+#include <vector>
+
 #include "pattern/buffer.h"
 #include "pattern/pattern.h"
 
@@ -21,13 +23,37 @@ enum : int {
 // Room inside the context for the stacks of a typical code rule.
 constexpr int kContextInline = 64;
 
+// Where the greedy repeats have been: for each match call of a repeat (its records share a
+// number), the positions its added iterations reached and the fewest iterations that reached
+// each. Arriving again at a position
+// with at least as many iterations can lead to no end that was not offered already, so the
+// repeat skips that way (only for rules whose verdict rests on positions alone). Entries are
+// kept for the whole match call: each arrival cost element calls, so the step budget bounds
+// them.
+class RepeatArrivals {
+public:
+    // True when this is the repeat call's first arrival at position with count iterations or
+    // fewer, which it then notes; any_count: the count does not matter (no upper bound).
+    bool arrive(int record, int position, int count, bool any_count);
+
+private:
+    struct Slot {
+        int record;  // -1: empty
+        int position;
+        int count;
+    };
+    void grow();
+
+    std::vector<Slot> slots_;
+    int used_ = 0;
+};
+
 struct MatchContext {
     Buffer<int, kContextInline> backtrack;
     Buffer<int, kContextInline> captures;
     Buffer<int, kContextInline> capture_index;
     int position = 0;
     int start = 0;
-    int previous_end = -1;
     int close_counter = 0;
     int recursion_budget = 100;
     const unsigned char* text = nullptr;
@@ -35,6 +61,12 @@ struct MatchContext {
 
     long long steps_left = kPatternStepBudget;
     int call_depth = 0;
+
+    // Whether greedy repeats may skip ways by their arrivals: not when back-references,
+    // conditions or recursions make a match depend on the captures as well.
+    bool prune_repeats = false;
+    int greedy_records = 0;  // greedy repeat calls numbered so far
+    RepeatArrivals arrivals;
 
     // One element call; past the budget the whole match stops.
     void step() {

@@ -43,15 +43,13 @@ void run_match(const PatternElement* top, int flags, int highest, MatchContext& 
     if (!top->match(context)) {
         return;
     }
-    // Only a way that ends at the end of the text counts: ask for the next ways until one does.
+    // Only a way that ends at the end of the text counts: ask for the next ways until one does
+    // or none is left (every element's ways run out; the step budget stops the rules whose
+    // ways are too many to try).
     while (context.position != end) {
         if (!top->match_next(context)) {
             return;
         }
-        if (context.previous_end == context.start && context.position == context.start) {
-            return;  // no further progress is possible
-        }
-        context.previous_end = context.position;
     }
     build_result(context, highest, result);
 }
@@ -93,6 +91,7 @@ MatchResult match_whole_text(const CompiledPattern& pattern, const char* text,
     context.text = reinterpret_cast<const unsigned char*>(text != nullptr ? text : "");
     context.length = static_cast<int>(length);
     context.steps_left = step_budget;
+    context.prune_repeats = !pattern.captures_steer();
     try {
         run_match(pattern.top(), pattern.flags(), pattern.highest_group(), context, result);
     } catch (const MatchAbort& abort) {

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <map>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,11 @@ private:
     // that the rule destroys it.
     template <typename E, typename... Args>
     E* make(Args&&... args) {
+        if constexpr (std::is_same_v<E, BackReferenceElement> ||
+                      std::is_same_v<E, ConditionalElement> ||
+                      std::is_same_v<E, RecursionElement>) {
+            pattern_.captures_steer_ = true;
+        }
         void* place = pattern_.arena_.allocate(sizeof(E));
         if constexpr (E::kOwnsMemory) {
             pattern_.elements_.push_back(nullptr);  // room first, so that nothing can leak

@@ -41,12 +41,12 @@ double power(double w, int k) {
 
 } // namespace
 
-void PositionAutomaton::build(const PatternElement* top, int flags) {
+void PositionAutomaton::build(const PatternElement* top, int flags, bool prunes) {
     usable_ = false;
     if (top == nullptr || (flags & kRegexRightToLeft) != 0) {
         return;
     }
-    AutomatonBuilder builder(*this);
+    AutomatonBuilder builder(*this, prunes);
     AutomatonFragment whole;
     if (top->add_to_automaton(builder, whole)) {
         usable_ = builder.finish(top, whole);
@@ -58,7 +58,8 @@ const PositionAutomaton& PositionAutomaton::none() {
     return unusable;
 }
 
-AutomatonBuilder::AutomatonBuilder(PositionAutomaton& automaton) : automaton_(automaton) {
+AutomatonBuilder::AutomatonBuilder(PositionAutomaton& automaton, bool prunes)
+    : automaton_(automaton), prunes_(prunes) {
     automaton_.steps_ = 0;
     automaton_.jumps_ = 0;
 }
@@ -194,7 +195,6 @@ bool AutomatonBuilder::anchor(bool start, AutomatonFragment& out) {
     out = AutomatonFragment();
     out.first = out.last = bit(p);
     out.nullable = false;
-    out.ends_at_end = !start;
     out.steps = 2;
     return true;
 }
@@ -222,7 +222,6 @@ AutomatonFragment AutomatonBuilder::then(const AutomatonFragment& before,
     part.last = after.last | (after.nullable ? before.last : 0);
     part.nullable = before.nullable && after.nullable;
     part.consumes = before.consumes || after.consumes;
-    part.ends_at_end = after.ends_at_end || (before.ends_at_end && !after.consumes);
     // Every way of the part before runs the part after through all of its ways.
     part.ways = before.ways * after.ways;
     part.steps = before.steps + before.ways * after.steps;
@@ -234,7 +233,6 @@ AutomatonFragment AutomatonBuilder::then(const AutomatonFragment& before,
 AutomatonFragment AutomatonBuilder::alternation_start() const {
     AutomatonFragment part;
     part.nullable = false;
-    part.ends_at_end = true;
     part.ways = 0;
     return part;
 }
@@ -246,7 +244,6 @@ AutomatonFragment AutomatonBuilder::either(const AutomatonFragment& earlier,
     part.last = earlier.last | next.last;
     part.nullable = earlier.nullable || next.nullable;
     part.consumes = earlier.consumes || next.consumes;
-    part.ends_at_end = earlier.ends_at_end && next.ends_at_end;
     part.ways = earlier.ways + next.ways;
     part.steps = earlier.steps + next.steps;
     part.marker_calls = earlier.marker_calls + next.marker_calls;
@@ -308,7 +305,6 @@ bool AutomatonBuilder::repeat(const PatternElement* element, int minimum, int ex
         }
         out = then(copies, tail);
     }
-    out.ends_at_end = false;
     out.height = body.height + 1;
 
     // What the engine could spend: a fixed repeat runs its copies as a sequence; the others
@@ -327,9 +323,6 @@ bool AutomatonBuilder::repeat(const PatternElement* element, int minimum, int ex
     if (least < 1) {
         return false;  // an iteration that consumes nothing is retried in the engine's own way
     }
-    if (!one_byte && extra > 1 && body.ways > 1) {
-        return false;  // a greedy repeat skips end positions it has offered before
-    }
     const int iterations = extra < n / least ? extra : static_cast<int>(n / least);
     if (one_byte) {
         // Byte runs: each added byte counted once, then given back one at a time.
@@ -338,22 +331,28 @@ bool AutomatonBuilder::repeat(const PatternElement* element, int minimum, int ex
         out.marker_calls = 0;
         return true;
     }
-    const double added_ways = geometric(body.ways, iterations + 1);
-    out.ways = min_ways * added_ways;
-    // A greedy record carries the offered end positions: a step for every 16 pushed or popped.
-    const double per_call = 3 + 2 * ((n + 1) / 16 + 1);
-    out.steps = min_steps + min_ways * added_ways * body.steps + (1 + out.ways) * per_call;
-    out.marker_calls = min_marker_calls + min_ways * added_ways * body.marker_calls;
+    // For each way of the minimum the added iterations form a tree: each iteration's ways lead
+    // to further iterations, and the repeat offers each node once.
+    double nodes = min_ways * geometric(body.ways, iterations + 1);
+    if (kind == Repeat::kGreedy && prunes_) {
+        // A greedy repeat goes on only from a position that no way of the same call reached
+        // before with as many added iterations or fewer: from each position (n + 1 of them)
+        // once without an upper bound, else after each way of the minimum and once per number
+        // of added iterations.
+        const double roots = min_ways < n + 1 ? min_ways : n + 1;
+        const double pruned = unbounded ? n + 1 : roots + (n + 1) * iterations;
+        if (pruned < nodes) {
+            nodes = pruned;
+        }
+    }
+    out.ways = nodes;
+    out.steps = min_steps + nodes * body.steps + 1 + nodes;
+    out.marker_calls = min_marker_calls + nodes * body.marker_calls;
     return true;
 }
 
 bool AutomatonBuilder::finish(const PatternElement* top, const AutomatonFragment& whole) {
     if (whole.height >= kPatternMaxCallDepth / 2) {
-        return false;
-    }
-    // Two ways in a row that end at the start make the whole-text match give up; a rule that
-    // consumes something or ends at the end of the text never ends there.
-    if (top->min_length() < 1 && !whole.ends_at_end) {
         return false;
     }
     // The driver asks for the top element's ways until one ends at the end of the text, then

@@ -6,11 +6,9 @@
 // A rule gets one only when the backtracking engine's verdict is plainly the automaton's and
 // the caps could not have stopped that engine: literals, classes, groups, alternations,
 // repeats and the text's start and end, matched left to right; a repeat with a range repeats
-// a part that consumes something and either has a single way of matching or is added at most
-// once (the engine's greedy repeat skips end positions it has offered before); the whole rule
-// consumes something or ends at the end of the text (two ways in a row that end at the start
-// make the engine give up); and the steps the engine could take on a code of up to kMaxLength
-// bytes stay within the step budget. Any other rule, and any longer code, is left to the
+// a part that consumes something (the engine tries every way of such a rule, so its verdict is
+// the language's); and the steps the engine could take on a code of up to kMaxLength bytes
+// stay within the step budget. Any other rule, and any longer code, is left to the
 // engine, which is also what reports steps (pattern/match_driver.h).
 
 #include <cstddef>
@@ -25,8 +23,9 @@ public:
     static constexpr int kMaxLength = 128;
 
     // Reads the tree of a rule compiled with flags; the automaton is usable when the rule
-    // qualifies (see above).
-    void build(const PatternElement* top, int flags);
+    // qualifies (see above). prunes: the engine's greedy repeats skip ways that arrive where
+    // earlier ones did (MatchContext::prune_repeats), which bounds its steps more tightly.
+    void build(const PatternElement* top, int flags, bool prunes);
     // An automaton that decides nothing.
     static const PositionAutomaton& none();
 
@@ -78,7 +77,6 @@ struct AutomatonFragment {
     std::uint64_t last = 0;     // positions that can come last
     bool nullable = true;       // can be passed consuming nothing
     bool consumes = false;      // holds a byte test
-    bool ends_at_end = false;   // every way of it ends at the end of the text
     // The engine on this part, from one start: at most this many successful ways, and at most
     // this many steps for match and every match_next until none is left.
     double ways = 1;
@@ -94,7 +92,7 @@ class AutomatonBuilder {
 public:
     enum class Repeat { kFixed, kGreedy, kLazy };
 
-    explicit AutomatonBuilder(PositionAutomaton& automaton);
+    AutomatonBuilder(PositionAutomaton& automaton, bool prunes);
 
     // Elements of one byte. False when the positions are used up.
     bool byte_test(const ByteClass& bytes, AutomatonFragment& out);
@@ -147,6 +145,7 @@ private:
                      AutomatonFragment& out);
 
     PositionAutomaton& automaton_;
+    bool prunes_;
     int positions_ = 0;
     std::uint64_t byte_tests_ = 0;
     std::uint64_t start_anchors_ = 0;

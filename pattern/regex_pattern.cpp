@@ -198,6 +198,7 @@ void CompiledPattern::reset() {
         top_ = nullptr;
         highest_group_ = 0;
         compile_status_ = kPatternOk;
+        captures_steer_ = false;
         return;
     }
     // Only the elements that own memory are listed; the others hold nothing but the arena.
@@ -214,6 +215,7 @@ void CompiledPattern::reset() {
     top_ = nullptr;
     highest_group_ = 0;
     compile_status_ = kPatternOk;
+    captures_steer_ = false;
 }
 
 void CompiledPattern::compile(const char* text, int length, int flags) {
@@ -276,7 +278,7 @@ const PositionAutomaton& CompiledPattern::automaton() const {
                                                       std::memory_order_acquire)) {
             return state == kAutomatonBuilt ? automaton_ : PositionAutomaton::none();
         }
-        automaton_.build(top_, flags_);
+        automaton_.build(top_, flags_, !captures_steer_);
         automaton_state_.store(kAutomatonBuilt, std::memory_order_release);
         return automaton_;
     }

@@ -329,6 +329,11 @@ std::vector<Hostile> hostile_rules() {
         {"FixedRepeatOfOptionalGroup", "(a?){30}a{30}b", a30 + "a"},
         {"BranchingRecursion", "((?1)|(?1)|a)*b", a30},
         {"BranchingWholeRecursion", "(?:(?R)|(?R)|a)b", a30},
+        // A greedy repeat skips ways that arrive where earlier ones did: these two end on
+        // their own; with a back-reference nothing is skipped and the budget stops it.
+        {"EqualAlternatives", "(a|a)*b", a30},
+        {"NestedStarsLongText", "(a*)*b", std::string(3000, 'a')},
+        {"EqualAlternativesWithAReference", "(a|a)*b\\1", a30},
     };
 }
 

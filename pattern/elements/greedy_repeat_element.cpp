@@ -1,91 +1,90 @@
 #include "pattern/elements/greedy_repeat_element.h"
 
-#include <algorithm>
-#include <vector>
+#include <climits>
 
 #include "pattern/elements/repeat_support.h"
 #include "pattern/match_context.h"
 #include "pattern/position_automaton.h"
 
-// The record on the backtrack stack, top last: the offered end positions (sorted), their
-// count, the capture-stack and backtrack-stack sizes where the added iterations began, the
-// position where they began, and their number. For a one-byte element, whose iterations have
-// no other ways and never consume nothing, the offered ends are never consulted and the record
-// is only the start and the number.
-
-namespace {
-
-struct Record {
-    std::vector<int> offered;
-    int captures = 0;
-    int stack = 0;
-    int start = 0;
-    int added = 0;
-};
-
-void push_record(MatchContext& context, const Record& record) {
-    auto& stack = context.backtrack;
-    context.charge(static_cast<long long>(record.offered.size()) / 16);
-    for (int end : record.offered) {
-        stack.push_back(end);
-    }
-    stack.push_back(static_cast<int>(record.offered.size()));
-    stack.push_back(record.captures);
-    stack.push_back(record.stack);
-    stack.push_back(record.start);
-    stack.push_back(record.added);
-}
-
-void pop_record(MatchContext& context, Record& record) {
-    auto& stack = context.backtrack;
-    record.added = stack.pop();
-    record.start = stack.pop();
-    record.stack = stack.pop();
-    record.captures = stack.pop();
-    int count = stack.pop();
-    if (count < 0 || count > stack.size()) {
-        count = 0;
-    }
-    context.charge(count / 16);
-    const int base = stack.size() - count;
-    record.offered.assign(stack.data() + base, stack.data() + base + count);
-    stack.truncate(base);
-}
-
-// Adds end to the sorted set; false when it was offered before.
-bool offer(std::vector<int>& offered, int end) {
-    const auto at = std::lower_bound(offered.begin(), offered.end(), end);
-    if (at != offered.end() && *at == end) {
-        return false;
-    }
-    offered.insert(at, end);
-    return true;
-}
-
-} // namespace
+// On the backtrack stack, top last: for each added iteration the element's state and the
+// position where the iteration began, then the record's number and the number of added
+// iterations. A one-byte element, whose iterations have no other ways and never consume
+// nothing, keeps only the position after the minimum and the number.
+//
+// The added iterations are tried as a backtracking engine tries them: each iteration offers
+// each of its ways that consumes something, every way leads on to further iterations, and
+// once those are exhausted the repeat offers the end with one iteration fewer. A way that
+// arrives where an earlier way of the same match call arrived with as many added iterations
+// or fewer (any number, without an upper bound) can only lead to ends offered before, whose
+// outcome is known; where the verdict rests on positions alone such a way is skipped, which
+// keeps nested repeats and overlapping alternatives polynomial.
 
 GreedyRepeatElement::GreedyRepeatElement(const PatternElement* element, int minimum, int extra)
-    : element_(element), minimum_(minimum), extra_(extra) {
+    : element_(element),
+      minimum_(minimum),
+      extra_(extra),
+      unbounded_(static_cast<long long>(minimum) + extra >= INT_MAX) {
     min_length_ = times_length(element->min_length(), minimum);
     first_bytes_ = element->first_bytes();
     may_start_empty_ = minimum == 0 || element->may_start_empty();
 }
 
-void GreedyRepeatElement::add_with_fresh_record(MatchContext& context) const {
-    const int start = context.position;
+bool GreedyRepeatElement::fresh(MatchContext& context, int record, int count,
+                                int began) const {
+    if (context.position == began) {
+        return false;  // an added iteration must consume something
+    }
+    return !context.prune_repeats ||
+           context.arrivals.arrive(record, context.position, count, unbounded_);
+}
+
+int GreedyRepeatElement::other_way(MatchContext& context, int record, int count,
+                                   int began) const {
+    while (element_->match_next(context)) {
+        if (fresh(context, record, count, began)) {
+            return 1;
+        }
+    }
+    context.position = began;
+    return 0;
+}
+
+int GreedyRepeatElement::add_iterations(MatchContext& context, int record, int added) const {
+    while (added < extra_) {
+        const int began = context.position;
+        if (!element_->match(context)) {
+            context.position = began;
+            break;
+        }
+        if (!fresh(context, record, added + 1, began) &&
+            !other_way(context, record, added + 1, began)) {
+            break;
+        }
+        context.backtrack.push_back(began);
+        ++added;
+    }
+    return added;
+}
+
+int GreedyRepeatElement::start_record(MatchContext& context, int record) const {
     if (element_->single_byte() != nullptr) {
-        const int added = add_iterations(context, element_, 0, extra_);
+        const int start = context.position;
+        const int added = ::add_iterations(context, element_, 0, extra_);
         context.backtrack.push_back(start);
         context.backtrack.push_back(added);
-        return;
+        return 1;
     }
-    Record record;
-    record.captures = context.capture_count();
-    record.stack = context.backtrack.size();
-    record.start = start;
-    record.added = add_iterations(context, element_, 0, extra_);
-    record.offered.push_back(context.position);
-    push_record(context, record);
+    // A way of the minimum that ends where an earlier one ended leads to nothing new either.
+    while (context.prune_repeats &&
+           !context.arrivals.arrive(record, context.position, 0, unbounded_)) {
+        if (!match_iterations_next(context, element_, minimum_)) {
+            return 0;
+        }
+    }
+    const int added = add_iterations(context, record, 0);
+    context.backtrack.push_back(record);
+    context.backtrack.push_back(added);
+    return 1;
 }
 
 int GreedyRepeatElement::match(MatchContext& context) const {
@@ -94,8 +93,9 @@ int GreedyRepeatElement::match(MatchContext& context) const {
     if (!match_iterations(context, element_, minimum_)) {
         return 0;
     }
-    add_with_fresh_record(context);
-    return 1;
+    // One number for every record of this call: all of them go on from the same state.
+    const int record = context.prune_repeats ? context.greedy_records++ : -1;
+    return start_record(context, record);
 }
 
 int GreedyRepeatElement::match_next_bytes(MatchContext& context) const {
@@ -119,42 +119,28 @@ int GreedyRepeatElement::match_next(MatchContext& context) const {
     if (element_->single_byte() != nullptr) {
         return match_next_bytes(context);
     }
-    Record record;
-    pop_record(context, record);
-    if (record.added > 0) {
-        if (!element_->match_next(context)) {
-            // The last iteration is dropped; the position is where it began.
-            --record.added;
-            push_record(context, record);
-            return 1;
-        }
-        if (context.position == record.start) {
-            context.position = record.start;
-            context.cut_captures(record.captures);
-            context.backtrack.truncate(record.stack);
+    int added = context.backtrack.pop();
+    const int record = context.backtrack.pop();
+    if (added > 0) {
+        const int began = context.backtrack.pop();
+        if (other_way(context, record, added, began)) {
+            // The last iteration ends elsewhere: further iterations from there.
+            context.backtrack.push_back(began);
+            added = add_iterations(context, record, added);
         } else {
-            const int after_next = context.position;
-            const int captures = context.capture_count();
-            const int stack = context.backtrack.size();
-            const int added = add_iterations(context, element_, record.added, extra_);
-            if (offer(record.offered, context.position)) {
-                record.added = added;
-            } else {
-                // That end was offered before: the new iterations are undone.
-                context.position = after_next;
-                context.cut_captures(captures);
-                context.backtrack.truncate(stack);
-            }
-            push_record(context, record);
-            return 1;
+            // Its ways are exhausted: the end one iteration earlier (the position where it
+            // began).
+            --added;
         }
+        context.backtrack.push_back(record);
+        context.backtrack.push_back(added);
+        return 1;
     }
     // No added iterations left: backtrack into the minimum ones.
     if (!match_iterations_next(context, element_, minimum_)) {
         return 0;
     }
-    add_with_fresh_record(context);
-    return 1;
+    return start_record(context, record);
 }
 
 bool GreedyRepeatElement::add_to_automaton(AutomatonBuilder& builder,

@@ -252,14 +252,21 @@ INSTANTIATE_TEST_SUITE_P(
         RuleRow{"RepeatedGroupPushesARecordEachTime", "^(\\d)+$", 0, true,
                 {std::string(100, '1'), std::string(100, '1') + "a"}},
         RuleRow{"LazyRepeats", "^a+?b??\\d{2,3}?$", 0, true, {"ab12", "aa123", "b12"}},
+        RuleRow{"EmptyWaysBeforeTheOneThatMatches", "(?:|)(?:|)|a", 0, true, {"a", "", "b"}},
+        // The engine tries every way of a repeat's iterations, so a repeat of alternatives
+        // that overlap has the language's verdict.
+        RuleRow{"RepeatOfOverlappingAlternatives", "^(a|ab|b){1,4}c$", 0, true,
+                {"aababac", "aababbc", "abc", "ababababc", "c"}},
+        RuleRow{"UnboundedRepeatOfOverlappingAlternatives", "^(?:a|ab|b)*c$", 0, true,
+                {"aababac", std::string(60, 'a') + "bc", std::string(60, 'a') + "b"}},
+        // A greedy repeat goes on from each position once, so even this stays in the budget.
+        RuleRow{"NestedQuantifiers", "(?:a+)+b", 0, true,
+                {std::string(30, 'a'), std::string(128, 'a'), "aab"}},
         // Left to the engine.
-        RuleRow{"TwoEmptyWaysEndTheSearch", "(?:|)(?:|)|a", 0, false, {"a", ""}},
-        RuleRow{"RepeatFallingBackToEmpty", "(?:a?)*a", 0, false, {"a", "aa"}},
-        // The engine's greedy repeat never offers an end position twice; on "aababac" the
-        // iterations that would lead to "c" end where earlier ones ended, so it finds none.
-        RuleRow{"RepeatOfAlternativesSkipsOfferedEnds", "^(a|ab|b){1,4}c$", 0, false,
-                {"aababac", "aababbc", "abc"}},
-        RuleRow{"NestedQuantifiers", "(a+)+b", 0, false,
+        RuleRow{"RepeatFallingBackToEmpty", "(?:a?)*a", 0, false, {"a", "aa", ""}},
+        // The group's capture records, which every marker call may pass, could take the
+        // engine past the budget on a long code.
+        RuleRow{"NestedQuantifiersInAGroup", "(a+)+b", 0, false,
                 {std::string(30, 'a'), "aab"}},
         RuleRow{"Possessive", "a++a", 0, false, {"aa"}},
         RuleRow{"BackReference", "(a)\\1", 0, false, {"aa"}},

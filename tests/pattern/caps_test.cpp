@@ -126,11 +126,18 @@ TEST_P(HostileRules, EndWithNoMatchWithinTheBudget) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, HostileRules,
     ::testing::Values(
-        // A greedy repeat never offers the same end position twice, which keeps these two
-        // polynomial: they fail in about ten thousand steps.
+        // A greedy repeat skips a way that arrives where an earlier way arrived with no
+        // more iterations, which keeps these polynomial: they fail well within the budget.
         Hostile{"NestedQuantifiers", "(a+)+b", kThirtyAs, false},
+        Hostile{"NestedStars", "(a*)*b", kThirtyAs, false},
         Hostile{"OverlappingAlternatives", "(a|aa)+b", kThirtyAs, false},
+        Hostile{"EqualAlternatives", "(a|a)*b", kThirtyAs, false},
+        Hostile{"CountedRepeatOfEqualAlternatives", "(?:a|a){0,30}b", kThirtyAs, false},
         Hostile{"NestedQuantifiersLongText", "(a+)+b", std::string(3000, 'a'), true},
+        Hostile{"NestedStarsLongText", "(a*)*b", std::string(3000, 'a'), true},
+        Hostile{"EqualAlternativesLongText", "(a|a)*b", std::string(100000, 'a'), true},
+        // With a back-reference every way is tried, and only the budget stops them.
+        Hostile{"EqualAlternativesWithAReference", "(a|a)*b\\1", kThirtyAs, true},
         Hostile{"FixedRepeatOfEmptyCapableGroup", "(a*){30}b", kThirtyAs, true},
         Hostile{"FixedRepeatOfOptionalGroup", "(a?){30}a{30}b", std::string(31, 'a'), true},
         Hostile{"NestedFixedRepeats", "((a?){10}){10}b", kThirtyAs, true},

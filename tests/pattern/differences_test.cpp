@@ -102,12 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
         Difference{"NoPythonReference", "(?P<n>a)(?P=n)", "aa", false, {}, kPcreMatches},
         Difference{"LookbehindOfAnyLength", "a+(?<=a+)b", "aab", true, {},
                    kPcreRejectsPattern},
-        // The whole-text match gives up after two ways in a row that end at the start.
-        Difference{"TwoEmptyWaysEndTheSearch", "(?:|)(?:|)|a", "a", false, {}, kPcreMatches},
-        // A greedy repeat whose added iteration falls back to consuming nothing does not
-        // offer zero iterations.
-        Difference{"RepeatFallingBackToEmpty", "(?:a?)*a", "a", false, {}, kPcreMatches},
-        Difference{"OptionalGroupFallingBackToEmpty", "(a?)?a", "a", false, {}, kPcreMatches},
+        // An added iteration that falls back to consuming nothing is not taken: the repeat
+        // offers one iteration fewer, so the group keeps no empty capture.
+        Difference{"OptionalGroupFallingBackToEmpty", "(a?)?a", "a", true, {0, 1, -1, -1},
+                   kPcreOtherGroups},
         // An added iteration that consumes nothing is first asked for a way that does; a
         // possessive repeat keeps that way.
         Difference{"PossessiveRepeatKeepsAWayThatConsumes", "(?:|a)?+a", "a", false, {},

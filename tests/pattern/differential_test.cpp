@@ -23,11 +23,11 @@ namespace {
 constexpr unsigned kPcreOptions =
     PCRE2_DOLLAR_ENDONLY | PCRE2_NO_AUTO_POSSESS | PCRE2_NO_START_OPTIMIZE;
 
-// Every text of up to four bytes over the alphabet, the empty one included.
-std::vector<std::string> all_texts(const std::string& alphabet) {
+// Every text of up to longest bytes over the alphabet, the empty one included.
+std::vector<std::string> all_texts(const std::string& alphabet, int longest) {
     std::vector<std::string> texts{""};
     size_t from = 0;
-    for (int length = 1; length <= 4; ++length) {
+    for (int length = 1; length <= longest; ++length) {
         const size_t to = texts.size();
         for (size_t i = from; i < to; ++i) {
             for (char c : alphabet) {
@@ -43,6 +43,8 @@ struct Mode {
     const char* name;
     PatternGenerator::Options options;
     const char* alphabet;
+    int longest;  // texts of up to this many bytes
+    int patterns;
     unsigned seed;
 };
 
@@ -53,12 +55,12 @@ class Differential : public ::testing::TestWithParam<Mode> {};
 
 TEST_P(Differential, AgreesWithPcre2) {
     const Mode& mode = GetParam();
-    const std::vector<std::string> texts = all_texts(mode.alphabet);
+    const std::vector<std::string> texts = all_texts(mode.alphabet, mode.longest);
     PatternGenerator generator(mode.seed, mode.options);
     int cases = 0;
     int matches = 0;
     int failures = 0;
-    for (int n = 0; n < 1500 && failures < 10; ++n) {
+    for (int n = 0; n < mode.patterns && failures < 10; ++n) {
         const GeneratedPattern pattern = generator.next();
         RegexPattern ours;
         ours.compile(pattern.text.data(), static_cast<int>(pattern.text.size()), 0);
@@ -96,9 +98,14 @@ TEST_P(Differential, AgreesWithPcre2) {
 
 INSTANTIATE_TEST_SUITE_P(
     Generated, Differential,
-    ::testing::Values(Mode{"Plain", {false, false}, "abc", 1},
-                      Mode{"BackReferences", {true, false}, "abc", 2},
-                      Mode{"IgnoreCase", {true, true}, "aBc", 3}),
+    ::testing::Values(Mode{"Plain", {false, false}, "abc", 4, 1500, 1},
+                      Mode{"BackReferences", {true, false}, "abc", 4, 1500, 2},
+                      Mode{"IgnoreCase", {true, true}, "aBc", 4, 1500, 3},
+                      // Repeats whose iterations reach one end in several ways need longer
+                      // texts to tell a way skipped too early.
+                      Mode{"OverlappingRepeats", {false, false, true}, "abc", 6, 600, 4},
+                      Mode{"OverlappingRepeatsWithReferences", {true, false, true}, "abc", 6,
+                           300, 5}),
     [](const ::testing::TestParamInfo<Mode>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -77,7 +77,24 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"GroupStillOpenReferencesTheTextSoFar", "(a\\1)", "aa", true, {0, 2, 0, 2}},
         // An iteration that consumes nothing gets one more chance to consume something.
         Row{"EmptyIterationRetried", "(?:|a)*", "aa", true, {}},
-        Row{"GreedyOffersEachEndOnce", "(a|aa)*b", "aaab", true, {0, 4, 2, 3}}),
+        Row{"GreedyOverOverlappingAlternatives", "(a|aa)*b", "aaab", true, {0, 4, 2, 3}},
+        // Every way of every iteration is tried, also where an earlier way ended at the same
+        // position, and zero added iterations is a way too.
+        Row{"RepeatReachesTheEndAnotherWay", "(?:a|ab|b){0,3}", "ababa", true, {0, 5}},
+        Row{"RepeatOfAlternativesUpToFour", "^(a|ab|b){1,4}c$", "aababac", true,
+            {0, 7, 5, 6}},
+        Row{"RepeatOfAlternativesTooFew", "^(a|ab|b){1,3}c$", "aababac", false, {}},
+        Row{"UnboundedRepeatTakesTheLongerAlternativeLater", "(a|ab)*c", "ababac", true,
+            {0, 6, 4, 5}},
+        Row{"LazyRepeatOfAlternatives", "(a|ab|b)*?c", "abbabc", true, {0, 6, 4, 5}},
+        Row{"RepeatFallingBackToEmptyOffersZeroIterations", "(?:a?)*a", "a", true, {0, 1}},
+        // Where a back-reference reads the groups, a way that arrives where another did is
+        // still tried: the groups it leaves may differ.
+        Row{"ReferenceReadsTheGroupsOfALaterWay", "(?:ab|a(b))*c\\1", "abcb", true,
+            {0, 4, 1, 2}},
+        // Ways of the whole pattern that end at the start are followed by its other ways.
+        Row{"EmptyAlternativesBeforeTheOneThatMatches", "|||a", "a", true, {0, 1}},
+        Row{"EmptyWaysBeforeTheOneThatMatches", "(?:|)(?:|)|a", "a", true, {0, 1}}),
     [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 // Past the end of the text (before its start, reading backwards) there is no byte, and a

@@ -5,7 +5,7 @@ GeneratedPattern PatternGenerator::next() {
         groups_ = 0;
         closed_groups_.clear();
         const Node node = alternation(3);
-        if (node.can_be_empty) {
+        if (node.can_be_empty && !options_.overlapping_repeats) {
             continue;
         }
         return GeneratedPattern{(options_.ignore_case ? "(?i)" : "") + node.text,
@@ -42,6 +42,9 @@ PatternGenerator::Node PatternGenerator::sequence(int depth) {
 }
 
 PatternGenerator::Node PatternGenerator::piece(int depth) {
+    if (options_.overlapping_repeats && pick(3) == 0) {
+        return overlapping_repeat();
+    }
     Node node = atom(depth);
     if (node.zero_width || pick(2) == 0) {
         return node;
@@ -144,4 +147,28 @@ PatternGenerator::Node PatternGenerator::group(int depth) {
         inner.zero_width = true;
         return inner;
     }
+}
+
+PatternGenerator::Node PatternGenerator::overlapping_repeat() {
+    // Two or three alternatives of one or two bytes over two letters, so that they often
+    // share a prefix or make one another up.
+    static const char* const kAlternatives[] = {"a", "b", "ab", "ba", "aa", "bb"};
+    static const char* const kQuantifiers[] = {"*", "+", "{0,3}", "{1,4}", "{2,}", "?",
+                                               "*?", "{1,3}?", "{2}"};
+    Node node;
+    const int number = pick(2) == 0 ? ++groups_ : 0;
+    node.text = number > 0 ? "(" : "(?:";
+    for (int i = 2 + pick(2); i > 0; --i) {
+        node.text += kAlternatives[pick(6)];
+        node.text += i > 1 ? "|" : "";
+    }
+    node.text += ")";
+    if (number > 0) {
+        closed_groups_.push_back(number);
+    }
+    const char* quantifier = kQuantifiers[pick(9)];
+    node.text += quantifier;
+    node.can_be_empty = quantifier[0] == '*' || quantifier[0] == '?' ||
+                        std::string(quantifier).rfind("{0", 0) == 0;
+    return node;
 }

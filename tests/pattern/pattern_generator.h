@@ -2,12 +2,9 @@
 // Random patterns over the constructs where this engine and PCRE2 mean the same thing.
 //
 // Kept out, each for a reason the differences table shows:
-// - patterns whose top level can match the empty text: two ways in a row that end at the
-//   start make the whole-text match give up;
 // - variable quantifiers over parts that can match empty: an iteration that consumes nothing
-//   is given another way to consume something first (lazy and possessive repeats keep that
-//   way), and a greedy iteration that falls back to consuming nothing does not offer zero
-//   iterations; fixed counts of such parts stay in;
+//   is given another way to consume something first (a possessive repeat keeps that way, and
+//   the groups differ); fixed counts of such parts stay in;
 // - quantified assertions; lookbehinds other than of fixed length; back-references other than
 //   to a group closed before them;
 // - syntax that either engine reads its own way (counts without digits, "]" first in a class,
@@ -27,6 +24,9 @@ public:
     struct Options {
         bool back_references = false;
         bool ignore_case = false;  // a leading "(?i)"
+        // Also repeats of alternatives that overlap ("(?:a|ab|b){1,4}"), whose iterations
+        // reach one position in several ways, and patterns that can match the empty text.
+        bool overlapping_repeats = false;
     };
     PatternGenerator(unsigned seed, Options options) : random_(seed), options_(options) {}
 
@@ -47,6 +47,7 @@ private:
     Node piece(int depth);
     Node atom(int depth);
     Node group(int depth);
+    Node overlapping_repeat();
 
     std::mt19937 random_;
     Options options_;
