@@ -44,9 +44,9 @@ bool exchange(const AssistantConfig& config, const CallTexts& texts, Json::Value
     request["signContent"] = md5_base64(sign_string + config.client_key);
     std::string body = json_styled_write(request);
 
-    Json::Value logged = request;
+    // Masked by the library's one mechanism, which knows the password member.
+    Json::Value logged = envelope_mask_members(request);
     if (texts.secret) {
-        logged[texts.secret] = kPasswordMask;
         logged.removeMember("signContent");
         sign_string = sign_string_of(logged);
         logged["signContent"] = request["signContent"];
@@ -59,7 +59,8 @@ bool exchange(const AssistantConfig& config, const CallTexts& texts, Json::Value
     int result = client.post_bytes(config.assistant_url + texts.operation, body, answer);
     write_log(sign_string, kLogAssistSignString);
     write_log(std::string("Get ") + texts.log_name +
-                  " response:" + (result == kHttpOk ? utf8_to_gbk(answer) : std::string()),
+                  " response:" +
+                  (result == kHttpOk ? utf8_to_gbk(envelope_mask_text(answer)) : std::string()),
               kLogAssistInfo);
     if (result != kHttpOk) {
         return false;
