@@ -44,7 +44,9 @@ const MaskedMember* masked_member(const std::string& name) {
     return nullptr;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Also "ACCID" and "Token": a peer whose reader ignores case would take them.
 const MaskedMember* masked_member_any_case(const std::string& name) {
@@ -132,7 +134,8 @@ bool holds_a_secret(const Json::Value& value, int depth) {
         return false;
     }
     for (auto it = value.begin(); it != value.end(); ++it) {
-        if (masked_member(it.name()) && !it->isNull() && !(it->isString() && it->asString().empty())) {
+        if (masked_member(it.name()) && !it->isNull() &&
+            !(it->isString() && it->asString().empty())) {
             return true;
         }
         if (holds_a_secret(*it, depth + 1)) {
@@ -196,14 +199,30 @@ bool unescape(const std::string& raw, std::string& out) {
             return false;
         }
         switch (raw[i]) {
-        case '"': out += '"'; break;
-        case '/': out += '/'; break;
-        case '\\': out += '\\'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+            out += '"';
+            break;
+        case '/':
+            out += '/';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
         case 'u': {
             unsigned code = 0;
             if (!read_hex4(raw, i + 1, code)) {
@@ -229,7 +248,9 @@ bool unescape(const std::string& raw, std::string& out) {
     return true;
 }
 
-bool is_quote(char c) { return c == '"' || c == '\''; }
+bool is_quote(char c) {
+    return c == '"' || c == '\'';
+}
 
 // The index after the string that starts at i (a quote, closed by the same quote); n when
 // it is not closed.
@@ -289,8 +310,7 @@ std::string mask_by_names(const std::string& text) {
         out.append(text, i, name_end - i);
         const size_t colon = skip_blanks(text, name_end);
         const MaskedMember* member = nullptr;
-        if (name_end - i >= 2 && text[name_end - 1] == text[i] && colon < n &&
-            text[colon] == ':') {
+        if (name_end - i >= 2 && text[name_end - 1] == text[i] && colon < n && text[colon] == ':') {
             if (!unescape(text.substr(i + 1, name_end - i - 2), name)) {
                 member = &kUnreadableName;
             } else {
@@ -375,7 +395,9 @@ std::string mask_digit_runs(const std::string& text) {
 
 } // namespace
 
-bool envelope_secret_member(const std::string& name) { return masked_member(name) != nullptr; }
+bool envelope_secret_member(const std::string& name) {
+    return masked_member(name) != nullptr;
+}
 
 std::string envelope_mask_value(const std::string& name, const std::string& value) {
     const MaskedMember* m = masked_member(name);

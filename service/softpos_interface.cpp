@@ -83,8 +83,7 @@ int SoftposInterface::pay_asking_when_lost(PayOrder order) {
     const PayReply pay_reply = g_payResp;
     const QueryReply query_reply = g_queryResp;
     const PayResp host_answer = g_hostPayResp;
-    write_log("pay got no reply: asking the order query for " + g_queryReq.mer_ord_id,
-              kLogInfo);
+    write_log("pay got no reply: asking the order query for " + g_queryReq.mer_ord_id, kLogInfo);
     const int asked = trans_query(g_queryReq);
     if (asked != 0 && g_queryResp.result_code == "0000" && g_queryResp.ord_stat == "00") {
         write_log("pay without a reply: the order query finds the order paid", kLogInfo);

@@ -566,7 +566,8 @@ TEST_P(LostPayReplyTest, AsksTheOrderQueryOnceBeforeAFailure) {
                                         "before " + shown, "after " + shown}));
     if (c.paid) {
         EXPECT_EQ(g_payResp.pay_result_code, "00");
-        EXPECT_EQ(answer_summary(), (std::vector<std::string>{"record 0000 支付成功", "json 0000"}));
+        EXPECT_EQ(answer_summary(),
+                  (std::vector<std::string>{"record 0000 支付成功", "json 0000"}));
     } else {
         EXPECT_EQ(answer_summary(),
                   (std::vector<std::string>{"record 9999 出现异常", "json 9999",
@@ -574,15 +575,14 @@ TEST_P(LostPayReplyTest, AsksTheOrderQueryOnceBeforeAFailure) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, LostPayReplyTest,
-    ::testing::Values(LostReplyCase{"QueryPaid", "00", true},
-                      LostReplyCase{"QueryFailed", "99", false},
-                      LostReplyCase{"QueryInProgress", "01", false},
-                      LostReplyCase{"QueryStillBeingPaid", "0024", false}),
-    [](const ::testing::TestParamInfo<LostReplyCase>& info) {
-        return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Outcomes, LostPayReplyTest,
+                         ::testing::Values(LostReplyCase{"QueryPaid", "00", true},
+                                           LostReplyCase{"QueryFailed", "99", false},
+                                           LostReplyCase{"QueryInProgress", "01", false},
+                                           LostReplyCase{"QueryStillBeingPaid", "0024", false}),
+                         [](const ::testing::TestParamInfo<LostReplyCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ChannelTest, AnEighteenByte79CodePaysAtOnce) {
     server().push_reply("/pay", pay_result("00", "支付成功"));

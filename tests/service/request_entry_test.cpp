@@ -172,15 +172,16 @@ const char* const kPlainMasked =
     "{\n   \"operationCode\" : \"09\",\n   \"payPwd\" : \"******\"\n}\n";
 
 // The names as the reader reads them: escapes hide no member.
-const char* const kEscapedNames =
-    R"({"operationCode":"09","merId":"MER","acc\u0049d":"6222021234567890123","pay\u0050wd":"654321"})";
+const char* const kEscapedNames = R"({"operationCode":"09","merId":"MER",)"
+                                  R"("acc\u0049d":"6222021234567890123","pay\u0050wd":"654321"})";
 const char* const kEscapedNamesMasked =
     "{\n   \"accId\" : \"***************0123\",\n   \"merId\" : \"MER\",\n   \"operationCode\" "
     ": \"09\",\n   \"payPwd\" : \"******\"\n}\n";
-const char* const kEscapedNamesCut =
-    R"({"operationCode":"09","merId":"MER","acc\u0049d":"6222021234567890123","pay\u0050wd":"654321)";
+const char* const kEscapedNamesCut = R"({"operationCode":"09","merId":"MER",)"
+                                     R"("acc\u0049d":"6222021234567890123","pay\u0050wd":"654321)";
 const char* const kEscapedNamesCutMasked =
-    R"({"operationCode":"09","merId":"MER","acc\u0049d":"***************0123","pay\u0050wd":"******)";
+    R"({"operationCode":"09","merId":"MER",)"
+    R"("acc\u0049d":"***************0123","pay\u0050wd":"******)";
 
 const LoggedRequestRow kLoggedRequestRows[] = {
     {"escaped_secret_names", encoded(kEscapedNames), encoded(kEscapedNamesMasked), {}},

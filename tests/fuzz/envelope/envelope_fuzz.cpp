@@ -70,8 +70,8 @@ bool secrets_masked(const Json::Value& value, int depth) {
                 if (it->isString()) {
                     const std::string text = it->asString();
                     const size_t stars = text.find_first_not_of('*');
-                    if (!text.empty() && (stars == 0 || (stars != std::string::npos &&
-                                                         text.size() - stars > 4))) {
+                    if (!text.empty() &&
+                        (stars == 0 || (stars != std::string::npos && text.size() - stars > 4))) {
                         return false;
                     }
                 } else if (!it->isNull() && !it->isObject() && !it->isArray()) {

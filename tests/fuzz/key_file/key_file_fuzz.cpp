@@ -52,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const MerchantKey key = load_merchant_key(path);
     std::string signature;
-    if (rsa_sign_file("merId=M0001&signType=YES", path, signature) &&
-        (!key || signature.empty())) {
+    if (rsa_sign_file("merId=M0001&signType=YES", path, signature) && (!key || signature.empty())) {
         __builtin_trap();
     }
     // As the server's key: a signature of the right size for a 2048-bit key, and one that

@@ -5,8 +5,8 @@
 
 #include <cctype>
 #include <cstdio>
-#include <iterator>
 #include <gtest/gtest.h>
+#include <iterator>
 
 #include "gateway/digest.h"
 #include "gateway/gateway_client.h"
@@ -426,7 +426,8 @@ TEST(EnvelopeMasks, TextMaskKeepsEverythingButTheSecrets) {
          "{\n   \"a\" : {\n      \"pinKey\" : \"******\"\n   }\n}\n"},
         {"escaped digits in a value", R"({"accId":"\u0036222021234567890123"})",
          "{\n   \"accId\" : \"***************0123\"\n}\n"},
-        {"a secret-looking member in a comment", "{\"a\":\"b\" /* \"accId\":\"6222021234567890123\" */}",
+        {"a secret-looking member in a comment",
+         "{\"a\":\"b\" /* \"accId\":\"6222021234567890123\" */}",
          "{\"a\":\"b\" /* \"accId\":\"***************0123\" */}"},
         {"cut text: long digit runs", R"({"merOrdDate":"20270102","ordAmt":"12345)",
          R"({"merOrdDate":"********","ordAmt":"12345)"},
@@ -445,14 +446,15 @@ TEST(EnvelopeMasks, NamesCountAsTheReaderReadsThem) {
         const char* name;
         bool keeps_last_four;
     };
-    const Secret secrets[] = {{"payPwd", false},  {"token", false},      {"macKey", false},
-                              {"pinKey", false},  {"secretKey", false},  {"payAccount", false},
-                              {"pwd", false},     {"accId", true},       {"accNo", true},
-                              {"certNo", true},   {"shangbaoNo", true}};
+    const Secret secrets[] = {{"payPwd", false}, {"token", false},     {"macKey", false},
+                              {"pinKey", false}, {"secretKey", false}, {"payAccount", false},
+                              {"pwd", false},    {"accId", true},      {"accNo", true},
+                              {"certNo", true},  {"shangbaoNo", true}};
     const std::string value = "6222021234567890123";
     auto escaped = [](char c, bool upper) {
         char hex[8];
-        std::snprintf(hex, sizeof hex, upper ? "\\u%04X" : "\\u%04x", static_cast<unsigned char>(c));
+        std::snprintf(hex, sizeof hex, upper ? "\\u%04X" : "\\u%04x",
+                      static_cast<unsigned char>(c));
         return std::string(hex);
     };
     std::string escaped_value;
@@ -464,7 +466,8 @@ TEST(EnvelopeMasks, NamesCountAsTheReaderReadsThem) {
         std::vector<std::string> spellings = {name};
         std::string all_escaped;
         for (size_t i = 0; i < name.size(); ++i) {
-            spellings.push_back(name.substr(0, i) + escaped(name[i], i % 2 == 0) + name.substr(i + 1));
+            spellings.push_back(name.substr(0, i) + escaped(name[i], i % 2 == 0) +
+                                name.substr(i + 1));
             all_escaped += escaped(name[i], true);
         }
         spellings.push_back(all_escaped);
@@ -475,7 +478,9 @@ TEST(EnvelopeMasks, NamesCountAsTheReaderReadsThem) {
                 const std::string nested = R"({"a":[{"b":1},{)" + member + "}]}";
                 const std::string commented = R"({"merId":"M1","x":1 /* , */ ,)" + member + "}";
                 const std::string texts[] = {
-                    whole,    nested, commented,
+                    whole,
+                    nested,
+                    commented,
                     whole.substr(0, whole.size() - 1),             // cut after the value
                     whole.substr(0, whole.size() - 1 - 6),         // cut inside the value
                     R"({"merId":"M1",)" + member + R"(,"payPwd")", // broken after it
