@@ -226,7 +226,7 @@ int envelope_post(const GatewayClient& client, const OperationTexts& texts,
         const std::string body = json_styled_write(request);
         const std::string url = client.config.server_url + texts.path;
         HttpClient http("client", client.config.ca_file);
-        write_log(std::string(texts.send_label) + envelope_mask_text(body), kLogInfo);
+        write_log(std::string(texts.send_label) + envelope_mask_written(request), kLogInfo);
         if (http.post_bytes(url, body, reply_bytes) != kHttpOk) {
             return 0;
         }

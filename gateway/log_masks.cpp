@@ -410,6 +410,13 @@ Json::Value envelope_mask_members(const Json::Value& object) {
     return masked;
 }
 
+std::string envelope_mask_written(const Json::Value& value) {
+    if (holds_a_secret(value, 0)) {
+        return json_styled_write(envelope_mask_members(value));
+    }
+    return mask_by_names(json_styled_write(value));
+}
+
 std::string envelope_mask_text(const std::string& json_text) {
     Json::Value parsed;
     if (!json_parse(json_text, parsed)) {

@@ -24,6 +24,10 @@ Json::Value envelope_mask_members(const Json::Value& object);
 //   counted, as asterisks.
 std::string envelope_mask_text(const std::string& json_text);
 
+// The same for a value the program itself writes with json_styled_write (a request it
+// sends): the text of envelope_mask_text(json_styled_write(value)), without reading it back.
+std::string envelope_mask_written(const Json::Value& value);
+
 // Whether a member of this name is masked, and its value as a log line shows it.
 bool envelope_secret_member(const std::string& name);
 std::string envelope_mask_value(const std::string& name, const std::string& value);

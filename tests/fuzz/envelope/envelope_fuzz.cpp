@@ -130,6 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     envelope_check(client, kTexts, reply, kMembers);
     envelope_mask_members(reply.json());
+    // A value masked before it is written gives the text of the written value masked.
+    if (envelope_mask_written(reply.json()) !=
+        envelope_mask_text(json_styled_write(reply.json()))) {
+        __builtin_trap();
+    }
     check_request_side(client, reply.json());
     return 0;
 }
