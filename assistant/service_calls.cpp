@@ -44,9 +44,9 @@ bool exchange(const AssistantConfig& config, const CallTexts& texts, Json::Value
     request["signContent"] = md5_base64(sign_string + config.client_key);
     std::string body = json_styled_write(request);
 
-    Json::Value logged = request;
+    // Masked by the library's one mechanism, which knows the password member.
+    Json::Value logged = envelope_mask_members(request);
     if (texts.secret) {
-        logged[texts.secret] = kPasswordMask;
         logged.removeMember("signContent");
         sign_string = sign_string_of(logged);
         logged["signContent"] = request["signContent"];
@@ -59,14 +59,13 @@ bool exchange(const AssistantConfig& config, const CallTexts& texts, Json::Value
     int result = client.post_bytes(config.assistant_url + texts.operation, body, answer);
     write_log(sign_string, kLogAssistSignString);
     write_log(std::string("Get ") + texts.log_name +
-                  " response:" + (result == kHttpOk ? utf8_to_gbk(answer) : std::string()),
+                  " response:" + (result == kHttpOk ? answer_log_text(answer) : std::string()),
               kLogAssistInfo);
     if (result != kHttpOk) {
         return false;
     }
     exchanged = true;
-    // The answer is UTF-8: parsed as it came, each text converted as it is taken.
-    return json_parse(answer, reply) && reply.isObject();
+    return parse_answer(answer, reply);
 }
 
 // The member in the local code page when it is a JSON string; else the field stays empty.
@@ -94,6 +93,50 @@ long long now_ms() {
 
 } // namespace
 
+std::string answer_log_text(const std::string& answer) {
+    return utf8_to_gbk(envelope_mask_text(answer));
+}
+
+bool parse_answer(const std::string& answer, Json::Value& reply) {
+    // The answer is UTF-8: parsed as it came, each text converted as it is taken.
+    return json_parse(answer, reply) && reply.isObject();
+}
+
+void read_barcode_url_answer(const Json::Value& reply, BarcodeUrlResp& record) {
+    if (take_result(reply, record.result_code, record.result_desc) &&
+        record.result_code == "0000") {
+        take(reply, "code", record.code);
+        take(reply, "barcodeUrl", record.barcode_url);
+    }
+}
+
+void read_login_info_answer(const Json::Value& reply, LoginInfoResp& record) {
+    if (take_result(reply, record.result_code, record.result_desc) &&
+        record.result_code == "0000") {
+        take(reply, "loginStat", record.login_stat);
+        if (record.login_stat == "1") {
+            take(reply, "merId", record.mer_id);
+            take(reply, "merDepId", record.mer_dep_id);
+            take(reply, "merName", record.mer_name);
+            take(reply, "depName", record.dep_name);
+            take(reply, "mobile", record.mobile);
+            take(reply, "name", record.name);
+        }
+    }
+}
+
+void read_login_by_acc_answer(const Json::Value& reply, LoginByAccResp& record) {
+    if (take_result(reply, record.result_code, record.result_desc) &&
+        record.result_code == "0000") {
+        take(reply, "merId", record.mer_id);
+        take(reply, "merDepId", record.mer_dep_id);
+        take(reply, "merName", record.mer_name);
+        take(reply, "depName", record.dep_name);
+        take(reply, "userId", record.user_id);
+        take(reply, "name", record.name);
+    }
+}
+
 std::string request_timestamp(std::time_t seconds, int milliseconds) {
     std::tm local{};
     localtime_r(&seconds, &local);
@@ -116,12 +159,7 @@ int AssistantSession::getBarcodeUrl4spos() {
     if (!exchange(config, kBarcodeUrl, request, reply, exchanged)) {
         return exchanged ? 1 : 0;
     }
-    BarcodeUrlResp& record = barcode_url_resp;
-    if (take_result(reply, record.result_code, record.result_desc) &&
-        record.result_code == "0000") {
-        take(reply, "code", record.code);
-        take(reply, "barcodeUrl", record.barcode_url);
-    }
+    read_barcode_url_answer(reply, barcode_url_resp);
     return 1;
 }
 
@@ -134,19 +172,7 @@ int AssistantSession::getLoginInfo4spos(const std::string& code) {
     if (!exchange(config, kLoginInfo, request, reply, exchanged)) {
         return exchanged ? 1 : 0;
     }
-    LoginInfoResp& record = login_info_resp;
-    if (take_result(reply, record.result_code, record.result_desc) &&
-        record.result_code == "0000") {
-        take(reply, "loginStat", record.login_stat);
-        if (record.login_stat == "1") {
-            take(reply, "merId", record.mer_id);
-            take(reply, "merDepId", record.mer_dep_id);
-            take(reply, "merName", record.mer_name);
-            take(reply, "depName", record.dep_name);
-            take(reply, "mobile", record.mobile);
-            take(reply, "name", record.name);
-        }
-    }
+    read_login_info_answer(reply, login_info_resp);
     return 1;
 }
 
@@ -161,15 +187,6 @@ int AssistantSession::loginByAcc(const std::string& user_id, const std::string& 
     if (!exchange(config, kLoginByAcc, request, reply, exchanged)) {
         return exchanged ? 1 : 0;
     }
-    LoginByAccResp& record = login_by_acc_resp;
-    if (take_result(reply, record.result_code, record.result_desc) &&
-        record.result_code == "0000") {
-        take(reply, "merId", record.mer_id);
-        take(reply, "merDepId", record.mer_dep_id);
-        take(reply, "merName", record.mer_name);
-        take(reply, "depName", record.dep_name);
-        take(reply, "userId", record.user_id);
-        take(reply, "name", record.name);
-    }
+    read_login_by_acc_answer(reply, login_by_acc_resp);
     return 1;
 }

@@ -122,7 +122,7 @@ void PayChannelDispatcher::pay_cash() {
     }
     g_softposInterface.set_gateway(cash_gate());
     g_softposInterface.set_acc_id(CString("cash"));
-    const int sent = g_softposInterface.pay(g_payOrder);
+    const int sent = g_softposInterface.pay_asking_when_lost(g_payOrder);
     const std::string& state = g_payResp.pay_result_code;
     if (sent == 0) {
         show_request_failed(parent());

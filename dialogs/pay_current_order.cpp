@@ -7,7 +7,7 @@
 #include "service/service.h"
 
 void pay_current_order(wxWindow* parent) {
-    if (g_softposInterface.pay(g_payOrder) == 0) {
+    if (g_softposInterface.pay_asking_when_lost(g_payOrder) == 0) {
         show_message_box(gbk_text("交易失败"), gbk_text("请求服务器错误，请联系管理员"), parent);
         return;
     }

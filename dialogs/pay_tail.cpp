@@ -29,7 +29,7 @@ void failure_box_step(wxWindow* parent, const std::string& code, const std::stri
 
 void run_pay_tail(wxWindow* parent) {
     log_debug("before g_softposInterface.pay");
-    int result = g_softposInterface.pay(g_payOrder);
+    int result = g_softposInterface.pay_asking_when_lost(g_payOrder);
     log_debug("after g_softposInterface.pay: g_payResp.result_code");
     log_debug("g_payResp.result_code");
     log_debug(g_payResp.result_code);

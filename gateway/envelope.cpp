@@ -17,38 +17,6 @@
 
 namespace {
 
-constexpr const char* kMaskAll = "******";
-
-// Members whose values a log line never shows in clear: the payment password, the sign-in
-// token and keys, payment accounts; card and certificate numbers keep their last four
-// characters, which is what a cashier needs to recognise them.
-enum class Mask { kAll, kKeepLastFour };
-struct MaskedMember {
-    const char* name;
-    Mask mask;
-};
-constexpr MaskedMember kMaskedMembers[] = {
-    {"payPwd", Mask::kAll},
-    {"token", Mask::kAll},
-    {"macKey", Mask::kAll},
-    {"pinKey", Mask::kAll},
-    {"secretKey", Mask::kAll},
-    {"payAccount", Mask::kAll},
-    {"accId", Mask::kKeepLastFour},  // scanned payment code or card number
-    {"accNo", Mask::kKeepLastFour},  // member card
-    {"certNo", Mask::kKeepLastFour}, // ID or card number
-    {"shangbaoNo", Mask::kKeepLastFour},
-};
-
-const MaskedMember* masked_member(const char* name, size_t length) {
-    for (const MaskedMember& m : kMaskedMembers) {
-        if (std::strlen(m.name) == length && std::memcmp(m.name, name, length) == 0) {
-            return &m;
-        }
-    }
-    return nullptr;
-}
-
 bool is_ascii(const std::string& text) {
     for (unsigned char c : text) {
         if (c >= 0x80) {
@@ -56,19 +24,6 @@ bool is_ascii(const std::string& text) {
         }
     }
     return true;
-}
-
-// A value as a log line shows it. Raw JSON text (escapes) or non-ASCII bytes cannot be cut
-// safely at four characters, so such a value is masked whole.
-std::string masked_value(const MaskedMember& member, const std::string& value) {
-    if (value.empty()) {
-        return value;
-    }
-    if (member.mask == Mask::kAll || value.size() <= 4 || !is_ascii(value) ||
-        value.find('\\') != std::string::npos) {
-        return member.mask == Mask::kAll ? kMaskAll : std::string(value.size(), '*');
-    }
-    return std::string(value.size() - 4, '*') + value.substr(value.size() - 4);
 }
 
 // Appends the pairs of an object's members in the library's order (ascending bytes of the
@@ -129,7 +84,7 @@ public:
             at->value = std::move(value);
             return;
         }
-        const MaskedMember* mask = masked_member(name, std::strlen(name));
+        const bool mask = envelope_secret_member(name);
         masked_ = masked_ || mask;
         pairs_.insert(at, Pair{name, std::move(value), mask});
     }
@@ -142,7 +97,7 @@ public:
             }
             out += p.name;
             out += '=';
-            out += mask && p.mask ? masked_value(*p.mask, p.value) : p.value;
+            out += mask && p.mask ? envelope_mask_value(p.name, p.value) : p.value;
         }
         return out;
     }
@@ -158,7 +113,7 @@ private:
     struct Pair {
         const char* name;
         std::string value;
-        const MaskedMember* mask;
+        bool mask; // a secret member, masked in the logged sign string
     };
     std::vector<Pair> pairs_;
     bool masked_ = false;
@@ -181,33 +136,6 @@ void set_encrypted(Json::Value& request, const char* member, const std::string& 
     } else {
         request[member] = Json::Value(); // null: envelope_sign_mac refuses the request
     }
-}
-
-// Every byte of the JSON text in [i, n) up to the end of the string that starts at i (a
-// quote); returns the index after the closing quote (n when it is missing).
-size_t string_end(const std::string& text, size_t i) {
-    const size_t n = text.size();
-    for (++i; i < n; ++i) {
-        if (text[i] == '\\') {
-            ++i;
-        } else if (text[i] == '"') {
-            return i + 1;
-        }
-    }
-    return n;
-}
-
-size_t skip_blanks(const std::string& text, size_t i) {
-    while (i < text.size() &&
-           (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) {
-        ++i;
-    }
-    return i;
-}
-
-bool ends_bare_value(char c) {
-    return c == ',' || c == '}' || c == ']' || c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
-           c == '"' || c == '{' || c == '[';
 }
 
 } // namespace
@@ -298,7 +226,7 @@ int envelope_post(const GatewayClient& client, const OperationTexts& texts,
         const std::string body = json_styled_write(request);
         const std::string url = client.config.server_url + texts.path;
         HttpClient http("client", client.config.ca_file);
-        write_log(std::string(texts.send_label) + envelope_mask_text(body), kLogInfo);
+        write_log(std::string(texts.send_label) + envelope_mask_written(request), kLogInfo);
         if (http.post_bytes(url, body, reply_bytes) != kHttpOk) {
             return 0;
         }
@@ -412,71 +340,4 @@ bool sign_content_build(const std::string& json_text, std::string& sign_string) 
         sign_string.clear();
         return false;
     }
-}
-
-Json::Value envelope_mask_members(const Json::Value& object) {
-    Json::Value masked = object;
-    if (!masked.isObject()) {
-        return masked;
-    }
-    for (const MaskedMember& m : kMaskedMembers) {
-        if (!masked.isMember(m.name)) {
-            continue;
-        }
-        Json::Value& value = masked[m.name];
-        if (value.isString()) {
-            value = masked_value(m, value.asString());
-        } else if (!value.isNull() && !value.isObject() && !value.isArray()) {
-            value = kMaskAll; // a number or a boolean in place of the text
-        }
-    }
-    return masked;
-}
-
-std::string envelope_mask_text(const std::string& json_text) {
-    std::string out;
-    out.reserve(json_text.size());
-    const size_t n = json_text.size();
-    size_t i = 0;
-    while (i < n) {
-        if (json_text[i] != '"') {
-            out += json_text[i++];
-            continue;
-        }
-        const size_t name_end = string_end(json_text, i);
-        out.append(json_text, i, name_end - i);
-        const size_t colon = skip_blanks(json_text, name_end);
-        const MaskedMember* member =
-            name_end - i >= 2 ? masked_member(&json_text[i + 1], name_end - i - 2) : nullptr;
-        i = name_end;
-        if (!member || colon >= n || json_text[colon] != ':') {
-            continue;
-        }
-        const size_t value_start = skip_blanks(json_text, colon + 1);
-        out.append(json_text, i, value_start - i);
-        i = value_start;
-        if (i >= n) {
-            break;
-        }
-        if (json_text[i] == '"') {
-            const size_t value_end = string_end(json_text, i);
-            const bool closed = value_end > i + 1 && json_text[value_end - 1] == '"';
-            const std::string value = json_text.substr(i + 1, value_end - i - 1 - (closed ? 1 : 0));
-            out += '"';
-            out += masked_value(*member, value);
-            if (closed) {
-                out += '"';
-            }
-            i = value_end;
-        } else if (json_text[i] != '{' && json_text[i] != '[') {
-            size_t end = i;
-            while (end < n && !ends_bare_value(json_text[end])) {
-                ++end;
-            }
-            out += kMaskAll;
-            i = end;
-        }
-        // else: an object or array value holds members of its own, which the walk meets.
-    }
-    return out;
 }

@@ -85,17 +85,21 @@ bool pay_ended_paid() {
 }
 
 // What the request line shows of the argument: a request holds card numbers, certificate
-// numbers and passwords one Base64 decoding away. When the decoded request holds secret
-// members, the Base64 of its masked form; otherwise the argument, masked as a text in case a
-// host sent the JSON itself.
+// numbers and passwords one Base64 decoding away. When the decoded bytes (all of them, also
+// those after a zero byte, which the entry never reads) hold secrets, the Base64 of their
+// masked form; otherwise the argument, masked as a text in case a host sent the JSON itself.
 std::string loggable_request(const std::string& base64_request) {
     if (base64_request.size() <= static_cast<size_t>(INT_MAX)) {
-        const std::string text =
-            base64_decode(base64_request.c_str(), static_cast<int>(base64_request.size()), false)
-                .c_str();
-        const std::string masked = envelope_mask_text(text);
-        if (masked != text) {
+        int length = 0;
+        std::string bytes = base64_decode(base64_request.c_str(),
+                                          static_cast<int>(base64_request.size()), false, &length);
+        bytes.resize(length > 0 ? static_cast<size_t>(length) : 0);
+        const std::string masked = envelope_mask_text(bytes);
+        if (masked != bytes) {
             return base64_encode(masked);
+        }
+        if (!bytes.empty() && base64_encode(bytes) == base64_request) {
+            return base64_request; // nothing to hide
         }
     }
     return envelope_mask_text(base64_request);

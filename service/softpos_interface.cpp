@@ -75,6 +75,51 @@ int SoftposInterface::pay(PayOrder order) {
     return g_gatewayClient.pay(std::move(request), &g_payResp);
 }
 
+int SoftposInterface::pay_asking_when_lost(PayOrder order) {
+    if (pay(std::move(order)) != 0) {
+        return 1;
+    }
+    // Kept, so that an answer other than "paid" leaves everything as the failed pay did.
+    const PayReply pay_reply = g_payResp;
+    const QueryReply query_reply = g_queryResp;
+    const PayResp host_answer = g_hostPayResp;
+    write_log("pay got no reply: asking the order query for " + g_queryReq.mer_ord_id, kLogInfo);
+    const int asked = trans_query(g_queryReq);
+    if (asked != 0 && g_queryResp.result_code == "0000" && g_queryResp.ord_stat == "00") {
+        write_log("pay without a reply: the order query finds the order paid", kLogInfo);
+        // The offer fields are the query's already.
+        g_payResp.result_code = g_queryResp.result_code;
+        g_payResp.result_desc = g_queryResp.result_desc;
+        g_payResp.pay_result_code = g_queryResp.ord_stat;
+        g_payResp.ord_stat = g_queryResp.ord_stat;
+        g_payResp.ord_date = g_queryResp.ord_date;
+        g_payResp.ord_seq = g_queryResp.ord_seq;
+        g_payResp.ord_amt = g_queryResp.ord_amt;
+        g_payResp.mer_id = g_queryResp.mer_id;
+        g_payResp.mer_dep_id = g_queryResp.mer_dep_id;
+        g_payResp.mer_term_id = g_queryResp.mer_term_id;
+        g_payResp.mer_ord_date = g_queryResp.mer_ord_date;
+        g_payResp.mer_ord_id = g_queryResp.mer_ord_id;
+        if (!g_queryResp.chnl_info_list.empty()) {
+            const ChnlInfo& first = g_queryResp.chnl_info_list.front();
+            g_payResp.pay_result_desc = first.pay_result_desc;
+            g_payResp.chnl_seq = first.chnl_seq;
+            g_payResp.chnl_date = first.chnl_date;
+            g_payResp.pay_date = first.pay_date;
+            g_payResp.pay_seq = first.pay_seq;
+        }
+        return 1;
+    }
+    write_log(asked != 0 ? "pay without a reply: the order query finds the order not paid (" +
+                               g_queryResp.result_code + " " + g_queryResp.ord_stat + ")"
+                         : std::string("pay without a reply: the order query got no reply either"),
+              kLogInfo);
+    g_payResp = pay_reply;
+    g_queryResp = query_reply;
+    g_hostPayResp = host_answer;
+    return 0;
+}
+
 int SoftposInterface::pay_onsite(PayOrder order, std::string& mobile, std::string& remark) {
     PayOnsiteRequest request;
     request.mer_id = order.merId;

@@ -44,6 +44,13 @@ public:
     // order's remark. trans_query: into g_queryResp. wanda_check_cert: g_certCheckReq into
     // g_certCheckResp.
     int pay(PayOrder order);
+    // pay for the callers that show its outcome: when the request got no reply it could take
+    // (no connection, a time-out, a reply that does not read or check), the server may still
+    // have taken the money, so the order query is asked once for the order (g_queryReq).
+    // When it answers paid ("0000", "ordStat" "00"): g_payResp as a paid reply made from the
+    // query's, the host answer as the query left it, and 1. Anything else: g_payResp,
+    // g_queryResp and the host answer as the failed pay left them, and 0.
+    int pay_asking_when_lost(PayOrder order);
     int pay_onsite(PayOrder order, std::string& mobile, std::string& remark);
     int trans_query(QueryRequest request);
     int wanda_check_cert();

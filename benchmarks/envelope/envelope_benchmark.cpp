@@ -274,6 +274,29 @@ void BM_LogLine(benchmark::State& state) {
 }
 BENCHMARK(BM_LogLine)->Apply(fixed_passes);
 
+// --- the log masks of a pay's two lines ---------------------------------------------------
+
+// What the pay's request and reply lines cost to mask: the request (account code, encrypted
+// password and token) masked as a value and written, and the reply text (no secret, so shown
+// as received once its reading found none).
+void BM_PayLogMasks(benchmark::State& state) {
+    const GatewayClient client = bench_client();
+    Json::Value request(Json::objectValue);
+    add_order_members(request);
+    envelope_add_client_members(request, client, kToken | kVersionId | kSignType);
+    envelope_set_password(request, client, "123456");
+    envelope_set_detail(request, client, "ordDetail", order_lines());
+    envelope_sign_mac(client, request);
+    const std::string reply = pay_reply();
+    for (auto _ : state) {
+        std::string masked_body = envelope_mask_written(request);
+        std::string masked_reply = envelope_mask_text(reply);
+        benchmark::DoNotOptimize(masked_body);
+        benchmark::DoNotOptimize(masked_reply);
+    }
+}
+BENCHMARK(BM_PayLogMasks)->Apply(fixed_passes);
+
 } // namespace
 
 BENCHMARK_MAIN();

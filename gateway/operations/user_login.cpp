@@ -71,7 +71,7 @@ bool sign_request(const GatewayClient& client, Json::Value& body) {
 int post_request(const GatewayClient& client, const Json::Value& body, std::string& reply_bytes) {
     const std::string text = json_styled_write(body);
     HttpClient http("client", client.config.ca_file);
-    write_log(kSendLabel + envelope_mask_text(text), kLogInfo);
+    write_log(kSendLabel + envelope_mask_written(body), kLogInfo);
     const int result = http.post_bytes(client.config.server_url + kPath, text, reply_bytes);
     if (result != kHttpOk) {
         reply_bytes.clear();

@@ -111,6 +111,21 @@ TEST_F(ServiceCallsTest, AGbkPasswordArrivesAsGbkBytesAndIsMaskedInTheLog) {
     expect_no_secrets(password);
 }
 
+// The answer's line masks as the library's lines do: an answer that echoes the password or
+// carries a token, also under an escaped name, shows neither.
+TEST_F(ServiceCallsTest, TheAnswersLineMasksItsSecrets) {
+    RUN_IN_OWN_FOLDER();
+    start();
+    service_->push("loginByAcc", {Answer::raw(R"({"resultCode":"0000","p\u0077d":"secret-pw",)"
+                                              R"("tok\u0065n":"T0123456789abcdef"})")});
+    EXPECT_EQ(session().loginByAcc("M0001", "secret-pw"), 1);
+    std::string log = assist_test::log_text();
+    EXPECT_NE(log.find("ASSIST_LOG_INFO Get doLogin response:"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"token\" : \"******\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("T0123456789abcdef"), std::string::npos) << log;
+    expect_no_secrets("secret-pw");
+}
+
 // A nonce seeded with the clock repeats within its second: two QR-code requests of the same
 // second must still carry their own digits.
 TEST_F(ServiceCallsTest, TwoBarcodeRequestsWithinOneSecondCarryTheirOwnRand) {

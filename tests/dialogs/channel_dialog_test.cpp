@@ -2,6 +2,8 @@
 // on 1000 x 700): what it shows, its keys, the scanned code and the pay tail against the test
 // gateway server, the answers it gives when it goes, modal and modeless.
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -496,6 +498,91 @@ INSTANTIATE_TEST_SUITE_P(
                 "before CDlgGeneralFailure dialog",
                 {"record 0000 出现异常", "json 0000", "record 0000 出现异常", "json 0000"}}),
     [](const ::testing::TestParamInfo<PayCase>& info) { return std::string(info.param.name); });
+
+// A pay reply held past the time-out: the server has the request and may have taken the
+// money, so the order query is asked once before the pay counts as failed. Paid: the
+// pay-done dialog and one paid answer; anything else: today's failure, texts and answers.
+struct LostReplyCase {
+    const char* name;
+    const char* query_state; // what the order query answers ("0024": still being paid)
+    bool paid;
+};
+
+void PrintTo(const LostReplyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LostPayReplyTest : public CashierTest, public ::testing::WithParamInterface<LostReplyCase> {
+protected:
+    void SetUp() override {
+        CashierTest::SetUp();
+        setenv("VEMTORA_HTTP_TIMEOUT_MS", "1500", 1);
+    }
+    void TearDown() override {
+        unsetenv("VEMTORA_HTTP_TIMEOUT_MS");
+        CashierTest::TearDown();
+    }
+};
+
+TEST_P(LostPayReplyTest, AsksTheOrderQueryOnceBeforeAFailure) {
+    const LostReplyCase& c = GetParam();
+    server().push_reply("/pay",
+                        pay_result("00", "支付成功").delay(std::chrono::milliseconds(5000)));
+    if (c.paid) {
+        // The pay-done dialog shows the offers of the query's reply.
+        server().push_reply("/trans_query", fakegw::Reply()
+                                                .set("ordStat", c.query_state)
+                                                .set("addBonus", "30")
+                                                .set("invoiceAmt", "1250"));
+    } else {
+        server().push_query_states({c.query_state});
+    }
+    Script script(12000);
+    script.on(screen_layout().template_id, [&](Dialog& d) { scan(d, "281234567890123456"); });
+    if (c.paid) {
+        script.on(CDlgPayDone::kTemplateId, [](Dialog& d) {
+            EXPECT_EQ(d.text(CDlgPayDone::kAmountId), gbk("12.50元"));
+            EXPECT_EQ(d.text(CDlgPayDone::kPointsId), "30");
+            d.click(IDOK);
+        });
+    } else {
+        script.on(CDlgGeneralFailure::kTemplateId, [](Dialog& d) {
+            EXPECT_EQ(d.text(CDlgGeneralFailure::kTitleId), gbk("交易失败"));
+            EXPECT_EQ(d.text(CDlgGeneralFailure::kTextId), gbk("请求服务器错误，请联系管理员"));
+            d.click(IDOK);
+        });
+    }
+    EXPECT_EQ(run_channel(), kChannelPaid);
+
+    ASSERT_EQ(server().requests("/pay").size(), 1u);
+    ASSERT_EQ(server().requests("/trans_query").size(), 1u);
+    EXPECT_EQ(server().last_request("/trans_query").member("merOrdId"), "ORD0001");
+    const std::string shown = c.paid ? "CDlgPayDone dialog" : "CDlgGeneralFailure dialog";
+    EXPECT_EQ(log_lines("Debug"),
+              (std::vector<std::string>{"before g_softposInterface.pay",
+                                        "after g_softposInterface.pay: g_payResp.result_code",
+                                        "g_payResp.result_code", g_payResp.result_code,
+                                        "g_payResp.pay_result_code", g_payResp.pay_result_code,
+                                        "before " + shown, "after " + shown}));
+    if (c.paid) {
+        EXPECT_EQ(g_payResp.pay_result_code, "00");
+        EXPECT_EQ(answer_summary(),
+                  (std::vector<std::string>{"record 0000 支付成功", "json 0000"}));
+    } else {
+        EXPECT_EQ(answer_summary(),
+                  (std::vector<std::string>{"record 9999 出现异常", "json 9999",
+                                            "record 9999 出现异常", "json 9999"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, LostPayReplyTest,
+                         ::testing::Values(LostReplyCase{"QueryPaid", "00", true},
+                                           LostReplyCase{"QueryFailed", "99", false},
+                                           LostReplyCase{"QueryInProgress", "01", false},
+                                           LostReplyCase{"QueryStillBeingPaid", "0024", false}),
+                         [](const ::testing::TestParamInfo<LostReplyCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ChannelTest, AnEighteenByte79CodePaysAtOnce) {
     server().push_reply("/pay", pay_result("00", "支付成功"));

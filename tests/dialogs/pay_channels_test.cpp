@@ -4,6 +4,8 @@
 // the cash entry's keypad, the terminal chooser and its scrolling, the code entry and the
 // payment password.
 
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <json/json.h>
@@ -270,6 +272,64 @@ TEST_F(PayChannelsTest, TheCashKeyPaysOnTheCashGatewayWithAccountCash) {
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_EQ(answers[0].substr(0, 11), "record 0000");
     EXPECT_EQ(answers[1], "json 0000");
+}
+
+// A pay reply held past a short time-out: the cash payment and the payment dialogs' pay step
+// ask the order query once; paid shows the pay-done dialog, not paid today's failure.
+class LostPayReplyChannelsTest : public PayChannelsTest {
+protected:
+    void SetUp() override {
+        PayChannelsTest::SetUp();
+        setenv("VEMTORA_HTTP_TIMEOUT_MS", "1500", 1);
+        server().push_reply(
+            "/pay",
+            fakegw::Reply().set("payResultCode", "00").delay(std::chrono::milliseconds(5000)));
+    }
+    void TearDown() override {
+        unsetenv("VEMTORA_HTTP_TIMEOUT_MS");
+        PayChannelsTest::TearDown();
+    }
+};
+
+TEST_F(LostPayReplyChannelsTest, CashPaidByTheQueryShowsThePayDoneDialog) {
+    server().push_query_states({"00"});
+    Script script;
+    click_key_on_open(script, "");
+    script.on(CDlgCashNew::kTemplateId, [](Dialog& d) { d.press(WXK_RETURN); });
+    script.on(CDlgPayDone::kTemplateId, [](Dialog& d) { d.click(IDOK); });
+    EXPECT_EQ(run_channel(), kChannelDone);
+    EXPECT_EQ(server().requests("/pay").size(), 1u);
+    EXPECT_EQ(server().requests("/trans_query").size(), 1u);
+    std::vector<std::string> answers = answer_summary();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].substr(0, 11), "record 0000");
+    EXPECT_EQ(answers[1], "json 0000");
+}
+
+TEST_F(LostPayReplyChannelsTest, APasswordPayNotPaidByTheQueryFailsAsBefore) {
+    server().push_query_states({"99"});
+    Script script;
+    const ChannelLayout& l = screen_layout();
+    script.on(l.template_id, [&l](Dialog& d) {
+        d.set_text(l.code_id, CString("7812345678901234"));
+        d.press(WXK_RETURN, l.code_id);
+    });
+    script.on(CKEYBOARD::kTemplateId, [](Dialog& d) {
+        d.type(CKEYBOARD::kPasswordId, CString("246810"));
+        d.click(IDOK);
+    });
+    script.on(CDlgGeneralFailure::kTemplateId, [](Dialog& box) {
+        expect_message(box, "交易失败", "请求服务器错误，请联系管理员");
+        box.click(IDOK);
+    });
+    EXPECT_EQ(run_channel(), kChannelPaid);
+    EXPECT_EQ(server().requests("/pay").size(), 1u);
+    EXPECT_EQ(server().requests("/trans_query").size(), 1u);
+    std::vector<std::string> answers = answer_summary();
+    ASSERT_FALSE(answers.empty());
+    for (const std::string& answer : answers) {
+        EXPECT_EQ(answer.rfind("record 9999", 0) == 0 || answer == "json 9999", true) << answer;
+    }
 }
 
 // Cancelling the entry closes the main dialog with the preset answer, without a payment; a

@@ -107,15 +107,29 @@ const PathRow kPaths[] = {
     {"pay_transport_failure",
      [](fakegw::FakeGateway& s, desk::CashierDesk&) {
          slow_sign_in(s);
-         // an answer that is no reply at all: the request failed
+         // an answer that is no reply at all: the request failed; the order query, asked
+         // once since the server may have taken the money, finds it not paid
          s.push_reply("/pay", fakegw::Reply::raw("<html>busy</html>"));
+         s.push_query_states({"99"});
      },
      [](const Layout& l) {
          return std::vector<Step>{scan(l.channel, desk::kMatchingCode),
                                   press(kMessageBox, "Return")};
      },
      1, [](const Layout& l) { return std::vector<int>{l.wait, l.channel, kMessageBox}; },
-     {"9999", "9999"}, {"/user_login", "/pay"}},
+     {"9999", "9999"}, {"/user_login", "/pay", "/trans_query"}},
+    {"pay_reply_lost_but_paid",
+     [](fakegw::FakeGateway& s, desk::CashierDesk&) {
+         slow_sign_in(s);
+         // no readable reply, but the order query finds the order paid
+         s.push_reply("/pay", fakegw::Reply::raw("<html>busy</html>"));
+         s.push_query_states({"00"});
+     },
+     [](const Layout& l) {
+         return std::vector<Step>{scan(l.channel, desk::kMatchingCode), press(kPayDone, "Return")};
+     },
+     0, [](const Layout& l) { return std::vector<int>{l.wait, l.channel, kPayDone}; },
+     {"0000"}, {"/user_login", "/pay", "/trans_query"}},
     {"no_gateway_matched_then_esc",
      [](fakegw::FakeGateway& s, desk::CashierDesk&) { slow_sign_in(s); },
      [](const Layout& l) {

@@ -1,5 +1,7 @@
 #include "service/request_entry.h"
 
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 #include "gateway/digest.h"
@@ -157,21 +159,39 @@ void PrintTo(const LoggedRequestRow& row, std::ostream* os) { *os << row.name; }
 
 const char* const kSecretRequest =
     R"({"operationCode":"09","accId":"6222020200112233","payPwd":"123456","merId":"MER"})";
+// A request the reader parses shows as its masked reading, written out again.
 const char* const kSecretMasked =
-    R"({"operationCode":"09","accId":"************2233","payPwd":"******","merId":"MER"})";
+    "{\n   \"accId\" : \"************2233\",\n   \"merId\" : \"MER\",\n   \"operationCode\" "
+    ": \"09\",\n   \"payPwd\" : \"******\"\n}\n";
 const char* const kBrokenSecret = R"({"operationCode":"00","certNo":"110101199003074512",)";
 const char* const kBrokenMasked = R"({"operationCode":"00","certNo":"**************4512",)";
 const char* const kArraySecret = R"([{"accNo":"8800123456789"}])";
-const char* const kArrayMasked = R"([{"accNo":"*********6789"}])";
+const char* const kArrayMasked = "[\n   {\n      \"accNo\" : \"*********6789\"\n   }\n]\n";
 const char* const kPlainSecret = R"({"operationCode":"09","payPwd":"654321"})";
-const char* const kPlainMasked = R"({"operationCode":"09","payPwd":"******"})";
+const char* const kPlainMasked =
+    "{\n   \"operationCode\" : \"09\",\n   \"payPwd\" : \"******\"\n}\n";
+
+// The names as the reader reads them: escapes hide no member.
+const char* const kEscapedNames = R"({"operationCode":"09","merId":"MER",)"
+                                  R"("acc\u0049d":"6222021234567890123","pay\u0050wd":"654321"})";
+const char* const kEscapedNamesMasked =
+    "{\n   \"accId\" : \"***************0123\",\n   \"merId\" : \"MER\",\n   \"operationCode\" "
+    ": \"09\",\n   \"payPwd\" : \"******\"\n}\n";
+const char* const kEscapedNamesCut = R"({"operationCode":"09","merId":"MER",)"
+                                     R"("acc\u0049d":"6222021234567890123","pay\u0050wd":"654321)";
+const char* const kEscapedNamesCutMasked =
+    R"({"operationCode":"09","merId":"MER",)"
+    R"("acc\u0049d":"***************0123","pay\u0050wd":"******)";
 
 const LoggedRequestRow kLoggedRequestRows[] = {
+    {"escaped_secret_names", encoded(kEscapedNames), encoded(kEscapedNamesMasked), {}},
+    {"escaped_secret_names_cut", encoded(kEscapedNamesCut), encoded(kEscapedNamesCutMasked),
+     {std::string("Json parse failed ") + kEscapedNamesCutMasked}},
     {"secrets_in_a_request", encoded(kSecretRequest), encoded(kSecretMasked), {}},
     {"secrets_in_a_request_that_does_not_parse", encoded(kBrokenSecret), encoded(kBrokenMasked),
      {std::string("Json parse failed ") + kBrokenMasked}},
     {"secrets_without_an_operation_code", encoded(kArraySecret), encoded(kArrayMasked),
-     {std::string("OperationCode is not present ") + kArrayMasked}},
+     {"OperationCode is not present ["}}, // the masked text, written out over lines
     // A host that forgot the Base64 form: the argument itself is the request.
     {"secrets_in_an_argument_that_is_no_base64", kPlainSecret, kPlainMasked,
      {"Json parse failed "}},
@@ -190,8 +210,17 @@ TEST_P(LoggedRequest, ShowsNoSecret) {
     const std::string label = "VEMTORA_LOG_INFO Get vemtora_request request:";
     const size_t at = log.find(label);
     ASSERT_NE(at, std::string::npos) << log;
-    const size_t end = log.find("\r\n", at);
-    EXPECT_EQ(log.substr(at + label.size(), end - at - label.size()), row.request_line);
+    // The message runs to the next line's time (a message may hold line breaks).
+    size_t end = log.find("\r\n", at);
+    while (end != std::string::npos && end + 2 < log.size() &&
+           !std::isdigit(static_cast<unsigned char>(log[end + 2]))) {
+        end = log.find("\r\n", end + 2);
+    }
+    std::string message = log.substr(at + label.size(), end - at - label.size());
+    for (size_t cr; (cr = message.find("\r\n")) != std::string::npos;) {
+        message.erase(cr, 1);
+    }
+    EXPECT_EQ(message, row.request_line);
     Texts errors = error_lines();
     if (!errors.empty() && errors[0].rfind("Json parse failed ", 0) == 0 &&
         row.errors == Texts{"Json parse failed "}) {
@@ -199,7 +228,8 @@ TEST_P(LoggedRequest, ShowsNoSecret) {
     }
     EXPECT_EQ(errors, row.errors);
     for (const char* secret :
-         {"6222020200112233", "123456", "110101199003074512", "8800123456789", "654321"}) {
+         {"6222020200112233", "123456", "110101199003074512", "8800123456789", "654321",
+          "6222021234567890123"}) {
         EXPECT_EQ(log.find(secret), std::string::npos) << secret << " in\n" << log;
     }
     if (row.argument != row.request_line) {

@@ -58,6 +58,40 @@ void check_request_side(const GatewayClient& client, const Json::Value& reply) {
     }
 }
 
+// Every secret member, as the reader reads the name, at any depth, shows only asterisks
+// (and a card number its last four characters).
+bool secrets_masked(const Json::Value& value, int depth) {
+    if (depth > 200) {
+        return true;
+    }
+    if (value.isObject()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (envelope_secret_member(it.name())) {
+                if (it->isString()) {
+                    const std::string text = it->asString();
+                    const size_t stars = text.find_first_not_of('*');
+                    if (!text.empty() &&
+                        (stars == 0 || (stars != std::string::npos && text.size() - stars > 4))) {
+                        return false;
+                    }
+                } else if (!it->isNull() && !it->isObject() && !it->isArray()) {
+                    return false;
+                }
+            }
+            if (!secrets_masked(*it, depth + 1)) {
+                return false;
+            }
+        }
+    } else if (value.isArray()) {
+        for (const Json::Value& element : value) {
+            if (!secrets_masked(element, depth + 1)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -74,7 +108,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     std::string sign_string;
     sign_content_build(bytes, sign_string);
-    envelope_mask_text(bytes);
+    const std::string masked = envelope_mask_text(bytes);
+    Json::Value read;
+    if (json_parse(bytes, read) && !secrets_masked(read, 0)) {
+        // A secret the reader takes from the text: the logged text reads as the same members
+        // with every secret masked.
+        Json::Value reread;
+        if (!json_parse(masked, reread) || !secrets_masked(reread, 0) ||
+            reread.size() != read.size()) {
+            __builtin_trap();
+        }
+    }
 
     ReplyLocals reply;
     if (!envelope_parse(kTexts, bytes, reply)) {
@@ -86,6 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     envelope_check(client, kTexts, reply, kMembers);
     envelope_mask_members(reply.json());
+    // A value masked before it is written gives the text of the written value masked.
+    if (envelope_mask_written(reply.json()) !=
+        envelope_mask_text(json_styled_write(reply.json()))) {
+        __builtin_trap();
+    }
     check_request_side(client, reply.json());
     return 0;
 }

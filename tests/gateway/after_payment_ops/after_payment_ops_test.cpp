@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <json/value.h>
+
 #include "gateway/gateway.h"
 #include "gateway/records/host_answers.h"
 #include "tests/fakes/gateway/fake_gateway.h"
@@ -465,7 +467,11 @@ protected:
         client_.mac_key = keys_.mac_key;
         client_.pin_key = keys_.pin_key;
         client_.secret_key = keys_.secret_key;
-        marker_ = "x" + random_hex(6);
+        // No digits: a reply that does not parse shows every run of six digits masked.
+        marker_ = "x";
+        for (char c : random_hex(6)) {
+            marker_ += c >= '0' && c <= '9' ? static_cast<char>('g' + (c - '0')) : c;
+        }
     }
 
     const OperationCase& op() const { return GetParam(); }
@@ -730,8 +736,20 @@ TEST_P(AfterPaymentOps, CheckLogLines) {
     auto logged = [&](const std::string& text) { return as_logged(text, op().masked, values); };
     const std::string logged_sign_string = logged(sign_string);
 
+    // A reply with secret members shows as its masked reading, written out again.
+    std::string reply_shown = request.reply_body;
+    if (!op().masked.empty()) {
+        Json::Value parsed;
+        ASSERT_TRUE(json_parse(reply_shown, parsed));
+        std::map<std::string, std::string> members;
+        for (const std::string& name : parsed.getMemberNames()) {
+            ASSERT_TRUE(parsed[name].isString()) << name;
+            members[name] = parsed[name].asString();
+        }
+        reply_shown = fakegw::FakeGateway::styled_body(members);
+    }
     std::vector<std::string> expected = {
-        entry("VEMTORA_LOG_INFO", op().receive_text + logged(request.reply_body))};
+        entry("VEMTORA_LOG_INFO", op().receive_text + logged(reply_shown))};
     const auto& labels = op().check_labels;
     if (!labels.empty()) {
         expected.push_back(

@@ -446,7 +446,9 @@ TEST_F(EnvelopeServer, NoSecretInClearInTheLog) {
     EXPECT_NE(log.find("\"certNo\" : \"**************4512\""), std::string::npos);
     EXPECT_NE(log.find("\"payPwd\" : \"******\""), std::string::npos);
     EXPECT_NE(log.find("\"token\" : \"******\""), std::string::npos);
-    EXPECT_NE(log.find("\"shangbaoNo\":\"********3456\""), std::string::npos);
+    // The reply, which holds a secret, shows as its masked reading written out again.
+    EXPECT_NE(log.find("Get wanda_check_cert response:{\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"shangbaoNo\" : \"********3456\""), std::string::npos);
 }
 
 TEST_F(EnvelopeServer, LogoDownloadsWholeOrNotAtAll) {

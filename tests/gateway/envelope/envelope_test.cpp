@@ -4,7 +4,9 @@
 #include "gateway/envelope.h"
 
 #include <cctype>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <iterator>
 
 #include "gateway/digest.h"
 #include "gateway/gateway_client.h"
@@ -394,6 +396,8 @@ TEST_F(Envelope, MismatchLineAndLabelledCheckLinesInOrder) {
     EXPECT_EQ(log.find("MacKey-abc"), std::string::npos);
 }
 
+// Text the reader parses with a secret in it comes out as the masked reading, written out
+// again; text without one, or text that does not parse, as it is but for the secrets.
 TEST(EnvelopeMasks, TextMaskKeepsEverythingButTheSecrets) {
     struct Row {
         const char* name;
@@ -407,22 +411,98 @@ TEST(EnvelopeMasks, TextMaskKeepsEverythingButTheSecrets) {
          "\"******\"\n}\n"},
         {"compact reply with keys",
          R"({"macKey":"m","pinKey":"p==","secretKey":"s","resultDesc":"token"})",
-         R"({"macKey":"******","pinKey":"******","secretKey":"******","resultDesc":"token"})"},
+         "{\n   \"macKey\" : \"******\",\n   \"pinKey\" : \"******\",\n   \"resultDesc\" : "
+         "\"token\",\n   \"secretKey\" : \"******\"\n}\n"},
         {"empty values stay empty", R"({"payPwd":"","certNo":""})", R"({"payPwd":"","certNo":""})"},
-        {"short number masked whole", R"({"certNo":"1234"})", R"({"certNo":"****"})"},
-        {"escapes masked whole", R"({"accNo":"12\"3456"})", R"({"accNo":"********"})"},
+        {"short number masked whole", R"({"certNo":"1234"})", "{\n   \"certNo\" : \"****\"\n}\n"},
+        {"quotes masked whole", R"({"accNo":"12\"3456"})", "{\n   \"accNo\" : \"*******\"\n}\n"},
         {"number in place of a text", R"({"certNo": 110101199003074512, "a":1})",
-         R"({"certNo": ******, "a":1})"},
+         "{\n   \"a\" : 1,\n   \"certNo\" : \"******\"\n}\n"},
         {"names inside values are no members", R"({"resultDesc":"\"token\":\"x\""})",
          R"({"resultDesc":"\"token\":\"x\""})"},
         {"cut text", R"({"payAccount":"62220202)", R"({"payAccount":"******)"},
         {"not JSON at all", "502 Bad Gateway", "502 Bad Gateway"},
         {"sign-in key in a nested object", R"({"a":{"pinKey":"p"}})",
-         R"({"a":{"pinKey":"******"}})"},
+         "{\n   \"a\" : {\n      \"pinKey\" : \"******\"\n   }\n}\n"},
+        {"escaped digits in a value", R"({"accId":"\u0036222021234567890123"})",
+         "{\n   \"accId\" : \"***************0123\"\n}\n"},
+        {"a secret-looking member in a comment",
+         "{\"a\":\"b\" /* \"accId\":\"6222021234567890123\" */}",
+         "{\"a\":\"b\" /* \"accId\":\"***************0123\" */}"},
+        {"cut text: long digit runs", R"({"merOrdDate":"20270102","ordAmt":"12345)",
+         R"({"merOrdDate":"********","ordAmt":"12345)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(envelope_mask_text(row.text), row.masked);
+    }
+}
+
+// Every secret member's name under the spellings the reader reads as that name (escapes of
+// any of its letters, in either case of hex), in text that parses and in text cut short: the
+// value never shows, and where the text parses the masked text still reads as the member.
+TEST(EnvelopeMasks, NamesCountAsTheReaderReadsThem) {
+    struct Secret {
+        const char* name;
+        bool keeps_last_four;
+    };
+    const Secret secrets[] = {{"payPwd", false}, {"token", false},     {"macKey", false},
+                              {"pinKey", false}, {"secretKey", false}, {"payAccount", false},
+                              {"pwd", false},    {"accId", true},      {"accNo", true},
+                              {"certNo", true},  {"shangbaoNo", true}};
+    const std::string value = "6222021234567890123";
+    auto escaped = [](char c, bool upper) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, upper ? "\\u%04X" : "\\u%04x",
+                      static_cast<unsigned char>(c));
+        return std::string(hex);
+    };
+    std::string escaped_value;
+    for (char c : value) {
+        escaped_value += escaped(c, false);
+    }
+    for (const Secret& secret : secrets) {
+        const std::string name = secret.name;
+        std::vector<std::string> spellings = {name};
+        std::string all_escaped;
+        for (size_t i = 0; i < name.size(); ++i) {
+            spellings.push_back(name.substr(0, i) + escaped(name[i], i % 2 == 0) +
+                                name.substr(i + 1));
+            all_escaped += escaped(name[i], true);
+        }
+        spellings.push_back(all_escaped);
+        for (const std::string& spelling : spellings) {
+            for (const std::string& written : {value, escaped_value}) {
+                const std::string member = "\"" + spelling + "\":\"" + written + "\"";
+                const std::string whole = R"({"operationCode":"00","merId":"M1",)" + member + "}";
+                const std::string nested = R"({"a":[{"b":1},{)" + member + "}]}";
+                const std::string commented = R"({"merId":"M1","x":1 /* , */ ,)" + member + "}";
+                const std::string texts[] = {
+                    whole,
+                    nested,
+                    commented,
+                    whole.substr(0, whole.size() - 1),             // cut after the value
+                    whole.substr(0, whole.size() - 1 - 6),         // cut inside the value
+                    R"({"merId":"M1",)" + member + R"(,"payPwd")", // broken after it
+                };
+                for (size_t t = 0; t < std::size(texts); ++t) {
+                    SCOPED_TRACE(texts[t]);
+                    const std::string masked = envelope_mask_text(texts[t]);
+                    for (size_t at = 0; at + 6 <= value.size(); ++at) {
+                        ASSERT_EQ(masked.find(value.substr(at, 6)), std::string::npos) << masked;
+                    }
+                    ASSERT_EQ(masked.find(escaped_value.substr(0, 36)), std::string::npos)
+                        << masked;
+                    if (t < 3) {
+                        Json::Value parsed;
+                        ASSERT_TRUE(json_parse(masked, parsed)) << masked;
+                        const Json::Value& holder = t == 1 ? parsed["a"][1] : parsed;
+                        EXPECT_EQ(holder[name].asString(),
+                                  secret.keeps_last_four ? "***************0123" : "******");
+                    }
+                }
+            }
+        }
     }
 }
 
