@@ -79,9 +79,9 @@ namespace {
 
 // The fitting reproduces, to the byte, the linear resize of 8-bit pictures that the logos
 // were fitted with before (OpenCV's): 11-bit fixed-point weights, a horizontal pass into
-// 32-bit sums, a vertical pass with the rounding of its 16-bit arithmetic, and a 2 x 2 average where the picture is exactly
-// twice the target's size. Only shrinking (or keeping) occurs: the target is the picture's
-// size clipped to the slot.
+// 32-bit sums, a vertical pass with the rounding of its 16-bit arithmetic, and a 2 x 2
+// average where the picture is exactly twice the target's size. Only shrinking (or keeping)
+// occurs: the target is the picture's size clipped to the slot.
 constexpr int kWeightBits = 11;
 constexpr int kWeightOne = 1 << kWeightBits;
 constexpr int kChannels = 3;
