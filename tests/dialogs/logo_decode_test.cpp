@@ -8,6 +8,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,55 @@ TEST(LogoDecode, EveryKindOfLogoFitsAsOpenCvFittedIt) {
                       fitted_by_opencv(row.bytes, slot.width, slot.height))
                 << slot.width << " x " << slot.height;
         }
+    }
+}
+
+// The fitting alone, over many picture and slot sizes: every shrink in one or both
+// directions, exactly half, integer factors, one pixel wide or high, noise and the gradients.
+TEST(LogoDecode, TheFittingIsOpenCvsLinearResizeToTheByteAtAnySize) {
+    std::mt19937 random(25);
+    std::vector<std::pair<cv::Size, cv::Size>> cases; // picture, slot
+    for (const cv::Size& slot : {cv::Size(56, 64), cv::Size(32, 40)}) {
+        for (int factor = 1; factor <= 5; ++factor) {
+            cases.push_back({cv::Size(slot.width * factor, slot.height * factor), slot});
+            cases.push_back({cv::Size(slot.width * factor, slot.height), slot});
+            cases.push_back({cv::Size(slot.width, slot.height * factor), slot});
+            cases.push_back({cv::Size(slot.width * factor + 1, slot.height * factor - 1), slot});
+        }
+        cases.push_back({cv::Size(1, 1), slot});
+        cases.push_back({cv::Size(1, 300), slot});
+        cases.push_back({cv::Size(300, 1), slot});
+        cases.push_back({cv::Size(4096, 3), slot});
+    }
+    for (int i = 0; i < 400; ++i) {
+        const cv::Size slot = i % 2 == 0 ? cv::Size(56, 64) : cv::Size(32, 40);
+        cases.push_back({cv::Size(1 + static_cast<int>(random() % 400),
+                                  1 + static_cast<int>(random() % 400)), slot});
+    }
+    for (int i = 0; i < 100; ++i) { // other slot sizes, so every vector lane count occurs
+        cases.push_back({cv::Size(1 + static_cast<int>(random() % 300),
+                                  1 + static_cast<int>(random() % 300)),
+                         cv::Size(1 + static_cast<int>(random() % 120),
+                                  1 + static_cast<int>(random() % 120))});
+    }
+    int index = 0;
+    for (const auto& [size, slot] : cases) {
+        cv::Mat picture = test_picture(size.width, size.height, 3);
+        if (index++ % 2 == 1) { // and noise, where rounding differences show most
+            cv::randu(picture, 0, 256);
+        }
+        wxImage image(size.width, size.height, false);
+        std::memcpy(image.GetData(), picture.data, picture.total() * 3);
+        std::vector<unsigned char> ours(static_cast<size_t>(slot.area()) * 3, 255);
+        fit_logo_picture(image, ours.data(), slot.width, slot.height);
+
+        cv::Mat buffer(slot, CV_8UC3, cv::Scalar(255, 255, 255));
+        cv::Rect roi = cv::Rect(0, 0, size.width, size.height) & cv::Rect(cv::Point(), slot);
+        cv::Mat target = buffer(roi);
+        cv::resize(picture, target, roi.size(), 0, 0, cv::INTER_LINEAR);
+        ASSERT_EQ(ours, std::vector<unsigned char>(buffer.data, buffer.data + buffer.total() * 3))
+            << size.width << " x " << size.height << " into " << slot.width << " x "
+            << slot.height;
     }
 }
 
