@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "gateway/gateway.h"
-#include "platform/owners/evp.h"
 #include "platform/platform.h"
 #include "updater/file_descriptor.h"
 #include "updater/update_checker.h"
+#include "updater/update_files.h"
 
 namespace {
 
@@ -240,44 +240,17 @@ std::string install_token() {
 // Copies the verified file into the staged file, hashing what it copies: false unless the
 // bytes are the declared size and MD5. head: the first bytes, to tell a program.
 bool copy_verified(int in, int out, const UpdateFile& file, std::string& head) {
-    EvpMdCtxPtr context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
-        return false;
-    }
     unsigned long long total = 0;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
+    const auto copy_piece = [&](const char* piece, size_t n) {
         if (head.size() < 4) {
-            head.append(buffer, std::min<size_t>(4 - head.size(), static_cast<size_t>(n)));
+            head.append(piece, std::min<size_t>(4 - head.size(), n));
         }
         total += static_cast<unsigned long long>(n);
-        if (EVP_DigestUpdate(context.get(), buffer, static_cast<size_t>(n)) != 1 ||
-            !write_all(out, buffer, static_cast<size_t>(n))) {
-            return false;
-        }
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
-        return false;
-    }
-    static const char kDigits[] = "0123456789abcdef";
+        return write_all(out, piece, n);
+    };
     std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kDigits[digest[i] >> 4];
-        hex += kDigits[digest[i] & 15];
-    }
-    return total == std::strtoull(file.file_size.c_str(), nullptr, 10) && hex == file.file_md5;
+    return md5_hex_of_reads(in, copy_piece, hex) &&
+           total == std::strtoull(file.file_size.c_str(), nullptr, 10) && hex == file.file_md5;
 }
 
 bool looks_like_program(const std::string& head) {

@@ -118,14 +118,18 @@ bool is_plain_file_name(const std::string& name) {
 
 bool file_md5_hex(const std::string& path, std::string& hex) {
     const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return fd.get() >= 0 && md5_hex_of_reads(fd.get(), nullptr, hex);
+}
+
+bool md5_hex_of_reads(int fd, const std::function<bool(const char*, size_t)>& each_piece,
+                      std::string& hex) {
     EvpMdCtxPtr context(EVP_MD_CTX_new());
-    if (fd.get() < 0 || !context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
         return false;
     }
-    // In pieces: an update file may be larger than is wise to hold in memory.
     char buffer[65536];
     for (;;) {
-        const ssize_t n = read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -135,7 +139,8 @@ bool file_md5_hex(const std::string& path, std::string& hex) {
         if (n == 0) {
             break;
         }
-        if (EVP_DigestUpdate(context.get(), buffer, static_cast<size_t>(n)) != 1) {
+        if (EVP_DigestUpdate(context.get(), buffer, static_cast<size_t>(n)) != 1 ||
+            (each_piece && !each_piece(buffer, static_cast<size_t>(n)))) {
             return false;
         }
     }

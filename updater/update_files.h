@@ -1,6 +1,8 @@
 #pragma once
 // The files an update offers, and their download into the "update" folder.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,12 @@ bool is_plain_file_name(const std::string& name);
 
 // The MD5 of a whole file as 32 lower-case hexadecimal digits; false when it cannot be read.
 bool file_md5_hex(const std::string& path, std::string& hex);
+
+// Reads fd to its end in pieces (an update file may be larger than is wise to hold in memory),
+// hashing each and handing it to each_piece when one is given; hex then holds the MD5 as 32
+// lower-case hexadecimal digits. False when a read, the hash or each_piece fails.
+bool md5_hex_of_reads(int fd, const std::function<bool(const char*, size_t)>& each_piece,
+                      std::string& hex);
 
 // Downloads the files in order into update_dir, each verified before the next is fetched: a
 // plain name, a decimal size (0 for an empty file), a 2xx download of exactly that size, the
