@@ -5,35 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "gateway/crypto.h"
 #include "gateway/digest.h"
 #include "gateway/logger.h"
 #include "platform/files.h"
 #include "platform/program_paths.h"
-
-namespace {
-
-// One file of this process, rewritten for each input.
-const std::string& file_path() {
-    static const std::string path = [] {
-        char name[] = "/tmp/key_file_fuzz_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) {
-            std::abort();
-        }
-        close(fd);
-        std::atexit([] { unlink(file_path().c_str()); });
-        return std::string(name);
-    }();
-    return path;
-}
-
-} // namespace
+#include "tests/fuzz/input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static unsigned runs = 0;
@@ -44,11 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Every key that does not load logs a line; keep the file small over a long run.
         platform::remove_file(log_dir() + "/" + log_file_name());
     }
-    const std::string& path = file_path();
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    const std::string& path = fuzz::write_input_file("/tmp/key_file_fuzz_XXXXXX", data, size);
 
     const MerchantKey key = load_merchant_key(path);
     std::string signature;

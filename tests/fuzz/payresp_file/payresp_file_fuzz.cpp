@@ -3,38 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "assistant/receipt.h"
-
-namespace {
-
-// One file of this process, rewritten for each input.
-const std::string& file_path() {
-    static const std::string path = [] {
-        char name[] = "/tmp/payresp_fuzz_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) {
-            std::abort();
-        }
-        close(fd);
-        std::atexit([] { unlink(file_path().c_str()); });
-        return std::string(name);
-    }();
-    return path;
-}
-
-} // namespace
+#include "tests/fuzz/input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = file_path();
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    const std::string& path = fuzz::write_input_file("/tmp/payresp_fuzz_XXXXXX", data, size);
     const CString name = pay_channel_name_in_file(path, CString("ORD0001"));
     if (!name.IsEmpty()) {
         // Only a name of the table: the same as the method of its own two letters' prefix.
