@@ -836,27 +836,9 @@ TEST_F(AssistantPayUiTest, NoTextOfAnyTemplateIsCutByItsControl) {
     std::set<int> covered;
     for (const Opener& opener : openers) {
         covered.insert(opener.template_id);
-        std::string error;
-        const platform::ui::DialogTemplate* layout =
-            platform::ui::find_dialog_template(opener.template_id, error);
-        ASSERT_NE(layout, nullptr) << error;
-        if (layout->width * platform::ui::kPixelsPerDialogUnit > platform::ui::screen_width() ||
-            layout->height * platform::ui::kPixelsPerDialogUnit > platform::ui::screen_height()) {
-            continue;
-        }
-        SCOPED_TRACE(opener.template_id);
-        ui_rig::Script script(20000);
-        script.on(opener.template_id, [&](ui_rig::Dialog& d) {
-            std::vector<std::string> cut = d.cut_texts();
-            for (const std::string& line : cut) {
-                ADD_FAILURE() << "template " << opener.template_id << ": " << line;
-            }
-            if (!cut.empty()) {
-                d.screenshot("cut texts");
-            }
-            d.get().EndDialog(IDCANCEL);
-        });
-        opener.open();
+        ASSERT_TRUE(ui_rig::check_cut_texts(opener.template_id,
+                                            "template " + std::to_string(opener.template_id),
+                                            opener.open, 20000));
     }
     const EmbeddedResourceTable& table = assistant_resources();
     for (std::size_t i = 0; i < table.count; ++i) {

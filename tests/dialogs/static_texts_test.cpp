@@ -11,9 +11,7 @@
 #include "service/service.h"
 #include "tests/dialogs/cashier_support.h"
 
-using ui_rig::Dialog;
 using ui_rig::gbk;
-using ui_rig::Script;
 
 namespace {
 
@@ -147,28 +145,10 @@ TEST_F(StaticTextsTest, NoTextOfAnyTemplateIsCutByItsControl) {
     std::set<int> covered;
     for (const Opener& opener : openers()) {
         covered.insert(opener.template_id);
-        std::string error;
-        const platform::ui::DialogTemplate* layout =
-            platform::ui::find_dialog_template(opener.template_id, error);
-        ASSERT_NE(layout, nullptr) << error;
         // a layout bigger than the screen is never shown on it: the small one is
-        if (layout->width * platform::ui::kPixelsPerDialogUnit > platform::ui::screen_width() ||
-            layout->height * platform::ui::kPixelsPerDialogUnit > platform::ui::screen_height()) {
-            continue;
-        }
-        SCOPED_TRACE(opener.what);
-        Script script;
-        script.on(opener.template_id, [&](Dialog& d) {
-            std::vector<std::string> cut = d.cut_texts();
-            for (const std::string& line : cut) {
-                ADD_FAILURE() << opener.what << " (" << opener.template_id << "): " << line;
-            }
-            if (!cut.empty()) {
-                d.screenshot("cut texts");
-            }
-            d.get().EndDialog(IDCANCEL);
-        });
-        opener.open();
+        const std::string label =
+            std::string(opener.what) + " (" + std::to_string(opener.template_id) + ")";
+        ASSERT_TRUE(ui_rig::check_cut_texts(opener.template_id, label, opener.open));
     }
     for (int id : templates_with_statics()) {
         EXPECT_TRUE(covered.count(id)) << "template " << id << " has statics and no opener here";

@@ -911,4 +911,32 @@ void Script::poll() {
     }
 }
 
+::testing::AssertionResult check_cut_texts(int template_id, const std::string& label,
+                                           const std::function<void()>& open, int timeout_ms) {
+    std::string error;
+    const platform::ui::DialogTemplate* layout =
+        platform::ui::find_dialog_template(template_id, error);
+    if (!layout) {
+        return ::testing::AssertionFailure() << error;
+    }
+    if (layout->width * platform::ui::kPixelsPerDialogUnit > platform::ui::screen_width() ||
+        layout->height * platform::ui::kPixelsPerDialogUnit > platform::ui::screen_height()) {
+        return ::testing::AssertionSuccess();
+    }
+    SCOPED_TRACE(label);
+    Script script(timeout_ms);
+    script.on(template_id, [&](Dialog& d) {
+        std::vector<std::string> cut = d.cut_texts();
+        for (const std::string& line : cut) {
+            ADD_FAILURE() << label << ": " << line;
+        }
+        if (!cut.empty()) {
+            d.screenshot("cut texts");
+        }
+        d.get().EndDialog(IDCANCEL);
+    });
+    open();
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace ui_rig

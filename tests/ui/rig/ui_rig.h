@@ -182,6 +182,15 @@ private:
     std::vector<PollTimer*> firing_;
 };
 
+// Opens one dialog by open() (which runs it modally) and fails the test for each text static
+// of it that the screen shows cut, each failure starting with label, with a screenshot when
+// any is; then ends the dialog with IDCANCEL. A layout bigger than the screen is never shown
+// on it, so nothing is opened then. Fails (with the reader's error) only when the template
+// is not there. timeout_ms: how long the dialog may take to come up.
+::testing::AssertionResult check_cut_texts(int template_id, const std::string& label,
+                                           const std::function<void()>& open,
+                                           int timeout_ms = 5000);
+
 // Runs a program with extra environment settings ("NAME=value"; "NAME=" removes NAME) and
 // collects its standard output; kills it after timeout_ms. Returns its exit status, or -1
 // when it could not start or had to be killed.
