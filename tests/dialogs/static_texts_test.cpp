@@ -23,9 +23,10 @@ struct Opener {
     std::function<void()> open; // runs the dialog modally
 };
 
-template <typename D> std::function<void()> modal() {
-    return [] {
-        D dialog(nullptr);
+// Runs a D made from args modally.
+template <typename D, typename... Args> std::function<void()> modal(Args... args) {
+    return [args...] {
+        D dialog(args...);
         dialog.DoModal();
     };
 }
@@ -34,21 +35,9 @@ std::vector<Opener> openers() {
     static const std::vector<OrderItem> items = parse_order_lines(
         R"([{"itemName":"阿莫西林胶囊","quantity":"2","price":"1250","std":"0.25g*24粒"}])");
     return {
-        {CDlgChannel::kTemplateId, "main cashier dialog",
-         [] {
-             CDlgChannel dialog;
-             dialog.DoModal();
-         }},
-        {CDlgChannelSmall::kTemplateId, "main cashier dialog, small",
-         [] {
-             CDlgChannelSmall dialog;
-             dialog.DoModal();
-         }},
-        {CDlgOrderDetails::kTemplateId, "order details",
-         [] {
-             CDlgOrderDetails dialog(nullptr, items);
-             dialog.DoModal();
-         }},
+        {CDlgChannel::kTemplateId, "main cashier dialog", modal<CDlgChannel>()},
+        {CDlgChannelSmall::kTemplateId, "main cashier dialog, small", modal<CDlgChannelSmall>()},
+        {CDlgOrderDetails::kTemplateId, "order details", modal<CDlgOrderDetails>(nullptr, items)},
         {CDlgFailure::kTemplateId, "failure box",
          [] {
              CDlgFailure dialog(CString("01"), gbk("余额不足"));
@@ -59,11 +48,7 @@ std::vector<Opener> openers() {
              CDlgGeneralFailure dialog(gbk("交易失败"), gbk("请求服务器错误，请联系管理员"));
              dialog.DoModal();
          }},
-        {CASHNOW::kTemplateId, "pay wait",
-         [] {
-             CASHNOW dialog(nullptr, 0);
-             dialog.DoModal();
-         }},
+        {CASHNOW::kTemplateId, "pay wait", modal<CASHNOW>(nullptr, 0)},
         {CDlgPayDone::kTemplateId, "pay done",
          [] {
              g_payResp.invoice_amt = "1250";
@@ -83,40 +68,25 @@ std::vector<Opener> openers() {
              CDlgError dialog;
              dialog.DoModal();
          }},
-        {CDlgCashNew::kTemplateId, "cash entry",
-         [] {
-             CDlgCashNew dialog(1250, nullptr);
-             dialog.DoModal();
-         }},
-        {CDlgTerminalSelect::kTemplateId, "terminal choice", modal<CDlgTerminalSelect>()},
-        {CDlgRefundConfirm::kTemplateId, "refund confirmation", modal<CDlgRefundConfirm>()},
-        {CDlgBarcode::kTemplateId, "code entry", modal<CDlgBarcode>()},
-        {CKEYBOARD::kTemplateId, "payment password", modal<CKEYBOARD>()},
-        {CDlgCardPay::kTemplateId, "card payment", modal<CDlgCardPay>()},
-        {CDlgWandaPay::kTemplateId, "certificate payment", modal<CDlgWandaPay>()},
-        {DialogOnsite::kTemplateId, "on-site collection", modal<DialogOnsite>()},
-        {CDlgInvoiceRequest::kTemplateId, "invoice request",
-         [] {
-             CDlgInvoiceRequest dialog;
-             dialog.DoModal();
-         }},
+        {CDlgCashNew::kTemplateId, "cash entry", modal<CDlgCashNew>(1250, nullptr)},
+        {CDlgTerminalSelect::kTemplateId, "terminal choice", modal<CDlgTerminalSelect>(nullptr)},
+        {CDlgRefundConfirm::kTemplateId, "refund confirmation", modal<CDlgRefundConfirm>(nullptr)},
+        {CDlgBarcode::kTemplateId, "code entry", modal<CDlgBarcode>(nullptr)},
+        {CKEYBOARD::kTemplateId, "payment password", modal<CKEYBOARD>(nullptr)},
+        {CDlgCardPay::kTemplateId, "card payment", modal<CDlgCardPay>(nullptr)},
+        {CDlgWandaPay::kTemplateId, "certificate payment", modal<CDlgWandaPay>(nullptr)},
+        {DialogOnsite::kTemplateId, "on-site collection", modal<DialogOnsite>(nullptr)},
+        {CDlgInvoiceRequest::kTemplateId, "invoice request", modal<CDlgInvoiceRequest>()},
         {CDlgInvoiceRequestSuccess::kTemplateId, "invoice granted",
-         [] {
-             CDlgInvoiceRequestSuccess dialog;
-             dialog.DoModal();
-         }},
+         modal<CDlgInvoiceRequestSuccess>()},
         {CDlgInvoiceRequestFail::kTemplateId, "invoice refused",
          [] {
              CDlgInvoiceRequestFail dialog;
              dialog.set_reason(gbk("该订单已开具发票"));
              dialog.DoModal();
          }},
-        {CDlgMembershipPay::kTemplateId, "member payment", modal<CDlgMembershipPay>()},
-        {CDlgMembershipQuery::kTemplateId, "member query",
-         [] {
-             CDlgMembershipQuery dialog(nullptr, 0);
-             dialog.DoModal();
-         }},
+        {CDlgMembershipPay::kTemplateId, "member payment", modal<CDlgMembershipPay>(nullptr)},
+        {CDlgMembershipQuery::kTemplateId, "member query", modal<CDlgMembershipQuery>(nullptr, 0)},
     };
 }
 
