@@ -110,6 +110,14 @@ public:
         throw std::runtime_error("no X server starts on :131 to :139");
     }
     void use(const std::string& name) { name_ = name; }
+    // The display given (--display), else a new Xvfb.
+    void start_or_use(const std::string& given) {
+        if (given.empty()) {
+            start();
+        } else {
+            use(given);
+        }
+    }
     void stop() {
         if (probe_) {
             XCloseDisplay(probe_);
@@ -519,11 +527,7 @@ int rounds_from(const char* name, int fallback) {
 // caches what the X server caches).
 void BM_Warm(benchmark::State& state) {
     XServer server;
-    if (g_display_option.empty()) {
-        server.start();
-    } else {
-        server.use(g_display_option);
-    }
+    server.start_or_use(g_display_option);
     MapWatch watch(server.name());
     auto run_one = [&](bool console) {
         return console ? run_console(watch, server.name()) : run_bare(watch, server.name());
@@ -547,11 +551,7 @@ void BM_Warm(benchmark::State& state) {
 void BM_Cold(benchmark::State& state) {
     auto run_one = [](bool console) {
         XServer server;
-        if (g_display_option.empty()) {
-            server.start();
-        } else {
-            server.use(g_display_option);
-        }
+        server.start_or_use(g_display_option);
         MapWatch watch(server.name());
         return console ? run_console(watch, server.name()) : run_bare(watch, server.name());
     };
