@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <malloc.h>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "console/console.h"
 #include "gateway/gateway.h"
@@ -17,6 +20,8 @@ constexpr const char* kLibraryName = "libvemtora.so";
 constexpr const char* kUpdaterName = "VemtoraUpdate";
 // The library or one of its entries is missing; 1 is the library's own failure result.
 constexpr int kExitLibraryMissing = 2;
+// glibc's own starting threshold, kept fixed.
+constexpr int kMmapThreshold = 128 * 1024;
 
 std::string gInputJson;
 std::string g_responseJson;
@@ -57,15 +62,41 @@ void start_updater(const std::string& program_dir) {
     platform::start_detached(program_dir + "/" + kUpdaterName, {});
 }
 
+// The updater check walks every process of the machine (milliseconds on a busy till); it
+// runs beside the library's load, which it does not depend on. Joined before the load is
+// logged, so the log reads as it always did: the updater's line, then the load's.
+class UpdaterStart {
+public:
+    explicit UpdaterStart(const std::string& program_dir) {
+        try {
+            worker_ = std::thread(start_updater, program_dir);
+        } catch (const std::system_error&) {
+            start_updater(program_dir);
+        }
+    }
+    ~UpdaterStart() { join(); }
+    UpdaterStart(const UpdaterStart&) = delete;
+    UpdaterStart& operator=(const UpdaterStart&) = delete;
+    void join() {
+        if (worker_.joinable()) {
+            worker_.join();
+        }
+    }
+
+private:
+    std::thread worker_;
+};
+
 int run_request(int argc, char** argv) {
     const std::string program_dir = exe_dir();
     write_log(gbk_text("@@@@@@@@@@@@@@@@ 启动VemToraConsole.exe @@@@@@@@@@@@@@@@@@@@@@"),
               kLogInfo);
-    start_updater(program_dir);
-
-    write_log(std::string("Load ") + kLibraryName, kLogInfo);
+    UpdaterStart updater(program_dir);
     platform::DynamicLibrary library;
-    if (!library.open(kLibraryName)) {
+    const bool loaded = library.open(kLibraryName);
+    updater.join();
+    write_log(std::string("Load ") + kLibraryName, kLogInfo);
+    if (!loaded) {
         write_log(std::string("Can not load ") + kLibraryName + ": " + library.error(),
                   kLogError);
         return kExitLibraryMissing;
@@ -109,6 +140,12 @@ int run_request(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     // The Windows build starts its framework here; this one has none to start.
+    //
+    // A payment decodes and drops pictures of megabytes (the dialogs' backgrounds, logos).
+    // glibc raises its mmap threshold to the size of the first such block freed and from then
+    // on keeps blocks that size in the heap, where a freed one is not given back; a fixed
+    // threshold returns each to the system when it goes, which keeps the console's peak low.
+    mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
     const int exit_code = run_request(argc, argv);
     write_log("VemToraConsole.exe main function's return code = " + std::to_string(exit_code),
               kLogInfo);

@@ -34,7 +34,14 @@ private:
 class LibraryWindows : public CashierWindows {
 public:
     int screen_width() override {
-        if (!platform::ui::start_framework().ok()) {
+        // The sign-in wait dialog comes first; its background picture decodes beside the
+        // toolkit's start.
+        auto decode_wait_background = [](int width) {
+            platform::ui::predecode_dialog_background(platform::ui::is_large_width(width)
+                                                          ? CDlgLoginWait::kTemplateId
+                                                          : CDlgLoginWaitSmall::kTemplateId);
+        };
+        if (!platform::ui::start_framework(decode_wait_background).ok()) {
             return 0;
         }
         return platform::ui::screen_width();

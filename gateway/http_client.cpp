@@ -6,12 +6,8 @@
 #include <memory>
 #include <strings.h>
 
-#include <curl/curl.h>
-
 #include "gateway/logger.h"
-#include "platform/owners/curl_easy.h"
-#include "platform/owners/curl_slist.h"
-#include "platform/owners/curl_url.h"
+#include "gateway/curl_library.h"
 #include "platform/platform.h"
 
 namespace {
@@ -50,20 +46,32 @@ Settings settings(const std::string& ca_file) {
     return r;
 }
 
-// curl_global_init is not safe to run twice at once; a static's initialisation is.
+// libcurl's calls; only once curl_ready() said it is loaded.
+const CurlLibrary& calls() {
+    return *curl_library();
+}
+
+void report(CURLcode code, const std::string& text);
+
+// libcurl is loaded at the first transfer; one that cannot be loaded fails each transfer
+// with its reason.
 bool curl_ready() {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
+    std::string why;
+    if (curl_library(&why)) {
+        return true;
+    }
+    report(CURLE_FAILED_INIT, why);
+    return false;
 }
 
 // "http" or "https" for a URL of those schemes, else "".
 std::string http_scheme(const std::string& url) {
-    CurlUrlPtr parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    CurlUrlPtr parsed(calls().url());
+    if (!parsed || calls().url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
         return std::string();
     }
     char* scheme = nullptr;
-    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
+    if (calls().url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) {
         return std::string();
     }
     CurlTextPtr owned(scheme);
@@ -112,30 +120,30 @@ size_t on_data(char* data, size_t size, size_t count, void* user) {
 // What every transfer sets; false when an option a request cannot do without is refused.
 bool set_common(CURL* curl, const std::string& url, const std::string& agent, const Settings& s,
                 long total_ms, Sink& sink, char* error_buffer) {
-    bool ok = curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, s.connect_ms) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, total_ms) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+    bool ok = calls().easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer) == CURLE_OK &&
+              calls().easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+              calls().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+              calls().easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+              calls().easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+              calls().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, s.connect_ms) == CURLE_OK &&
+              calls().easy_setopt(curl, CURLOPT_TIMEOUT_MS, total_ms) == CURLE_OK &&
+              calls().easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
                                static_cast<curl_off_t>(sink.cap)) == CURLE_OK &&
-              curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate") == CURLE_OK;
+              calls().easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate") == CURLE_OK;
     if (ok && !s.ca_file.empty()) {
-        ok = curl_easy_setopt(curl, CURLOPT_CAINFO, s.ca_file.c_str()) == CURLE_OK;
+        ok = calls().easy_setopt(curl, CURLOPT_CAINFO, s.ca_file.c_str()) == CURLE_OK;
     }
     // Time-outs by signal would disturb the host process, and signals reach any thread.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    calls().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    calls().easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+    calls().easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_data);
+    calls().easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     return ok;
 }
 
 // Runs the transfer and maps its outcome to our results, with the diagnostic line.
 int perform(CURL* curl, const Sink& sink, const char* error_buffer) {
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = calls().easy_perform(curl);
     if (code == CURLE_OK) {
         return kHttpOk;
     }
@@ -143,7 +151,7 @@ int perform(CURL* curl, const Sink& sink, const char* error_buffer) {
         report(code, "reply larger than " + std::to_string(sink.cap) + " bytes");
         return kHttpFailed;
     }
-    report(code, *error_buffer ? error_buffer : curl_easy_strerror(code));
+    report(code, *error_buffer ? error_buffer : calls().easy_strerror(code));
     return code == CURLE_OPERATION_TIMEDOUT ? kHttpTimeout : kHttpFailed;
 }
 
@@ -174,10 +182,10 @@ int HttpClient::post_bytes(const std::string& url, const std::string& body,
 int HttpClient::request_bytes(const std::string& verb, const std::string& url,
                               const std::string& body, std::string& reply_bytes) {
     reply_bytes.clear();
-    if (!is_http_url(url)) {
+    if (!curl_ready() || !is_http_url(url)) {
         return kHttpFailed;
     }
-    CurlEasyPtr curl(curl_ready() ? curl_easy_init() : nullptr);
+    CurlEasyPtr curl(calls().easy_init());
     if (!curl) {
         report(CURLE_FAILED_INIT, "no transfer handle");
         return kHttpFailed;
@@ -193,7 +201,7 @@ int HttpClient::request_bytes(const std::string& verb, const std::string& url,
          {"Accept: *,*/*", "Accept-Language: zh-cn",
           "Content-Type: application/x-www-form-urlencoded", "Accept-Encoding: gzip, deflate",
           "Expect:"}) { // no 100-continue round: the body goes at once
-        curl_slist* list = curl_slist_append(headers.get(), header);
+        curl_slist* list = calls().slist_append(headers.get(), header);
         if (!list) {
             report(CURLE_OUT_OF_MEMORY, "header list");
             return kHttpFailed;
@@ -204,19 +212,19 @@ int HttpClient::request_bytes(const std::string& verb, const std::string& url,
 
     const Settings s = settings(ca_file_);
     if (!set_common(curl.get(), url, agent_, s, s.total_ms, sink, error_buffer) ||
-        curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get()) != CURLE_OK) {
+        calls().easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get()) != CURLE_OK) {
         report(CURLE_BAD_FUNCTION_ARGUMENT, error_buffer);
         return kHttpFailed;
     }
-    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
+    calls().easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
     if (verb == "POST") {
-        curl_easy_setopt(curl.get(), CURLOPT_POST, 1L);
+        calls().easy_setopt(curl.get(), CURLOPT_POST, 1L);
     } else {
-        curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, verb.c_str());
+        calls().easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, verb.c_str());
     }
     if (verb != "GET" || !body.empty()) {
-        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.data());
-        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE,
+        calls().easy_setopt(curl.get(), CURLOPT_POSTFIELDS, body.data());
+        calls().easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(body.size()));
     }
 
@@ -229,6 +237,9 @@ int HttpClient::request_bytes(const std::string& verb, const std::string& url,
 
 int download_to_file(const std::string& url, const std::string& path, size_t max_bytes,
                      long time_limit_ms, Redirects redirects, const std::string& ca_file) {
+    if (!curl_ready()) {
+        return kHttpFailed;
+    }
     const std::string scheme = http_scheme(url);
     if (scheme.empty()) {
         return kHttpFailed;
@@ -237,7 +248,7 @@ int download_to_file(const std::string& url, const std::string& path, size_t max
     const std::string redirect_schemes =
         redirects == Redirects::kSameScheme || scheme == "https" ? scheme
                                                                  : std::string("http,https");
-    CurlEasyPtr curl(curl_ready() ? curl_easy_init() : nullptr);
+    CurlEasyPtr curl(calls().easy_init());
     if (!curl) {
         report(CURLE_FAILED_INIT, "no transfer handle");
         return kHttpFailed;
@@ -255,11 +266,11 @@ int download_to_file(const std::string& url, const std::string& path, size_t max
     const long total_ms =
         time_limit_ms > 0 && time_limit_ms < s.download_ms ? time_limit_ms : s.download_ms;
     if (!set_common(curl.get(), url, "client", s, total_ms, sink, error_buffer) ||
-        curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
-        curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, kMaxRedirects) != CURLE_OK ||
-        curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, redirect_schemes.c_str()) !=
+        calls().easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
+        calls().easy_setopt(curl.get(), CURLOPT_MAXREDIRS, kMaxRedirects) != CURLE_OK ||
+        calls().easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, redirect_schemes.c_str()) !=
             CURLE_OK ||
-        curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L) != CURLE_OK) {
+        calls().easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L) != CURLE_OK) {
         report(CURLE_BAD_FUNCTION_ARGUMENT, error_buffer);
         return kHttpFailed;
     }
@@ -268,7 +279,7 @@ int download_to_file(const std::string& url, const std::string& path, size_t max
         return result;
     }
     long status = 0;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    calls().easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
     if (status < 200 || status > 299) {
         report(CURLE_HTTP_RETURNED_ERROR, "status " + std::to_string(status));
         return kHttpFailed;

@@ -7,7 +7,7 @@ packages=(
     # toolchain
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
     # libraries of the programs
-    libwxgtk3.2-dev libwxgtk-webview3.2-dev libx11-dev
+    libwxgtk3.2-dev libwxgtk-webview3.2-dev libx11-dev libfontconfig-dev
     libcurl4-openssl-dev libjsoncpp-dev libssl-dev openssl libcups2-dev
     libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
     zlib1g-dev

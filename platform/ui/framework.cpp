@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/image.h>
@@ -14,6 +15,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace platform::ui {
@@ -83,7 +85,32 @@ FrameworkStatus check_display(CheckConnection& connection) {
     return {};
 }
 
-FrameworkStatus start_locked() {
+// Loads the font configuration (its files and the font caches) on a worker while the
+// toolkit starts: the first window's first text would otherwise load it on the UI thread.
+// Fontconfig publishes its configuration atomically, so the UI thread asking early is
+// safe, only slower. Joined before the start returns: no thread outlives it.
+class FontConfigLoad {
+public:
+    FontConfigLoad() {
+        try {
+            worker_ = std::thread([] { FcInit(); });
+        } catch (const std::system_error&) {
+            // no worker: the first text loads it, as without this
+        }
+    }
+    ~FontConfigLoad() {
+        if (worker_.joinable()) {
+            worker_.join();
+        }
+    }
+    FontConfigLoad(const FontConfigLoad&) = delete;
+    FontConfigLoad& operator=(const FontConfigLoad&) = delete;
+
+private:
+    std::thread worker_;
+};
+
+FrameworkStatus start_locked(const std::function<void(int)>& beside_start) {
     if (g_started) {
         if (std::this_thread::get_id() != g_ui_thread) {
             return {kFrameworkWrongThread, "the window framework runs on another thread"};
@@ -104,6 +131,10 @@ FrameworkStatus start_locked() {
     FrameworkStatus display = check_display(check);
     if (!display.ok()) {
         return display;
+    }
+    const FontConfigLoad fonts;
+    if (beside_start) {
+        beside_start(DisplayWidth(check.display, DefaultScreen(check.display)));
     }
     allow_x11_backend_only();
     wxApp::SetInstance(new HostApp);
@@ -149,9 +180,9 @@ void add_image_handlers() {
     }
 }
 
-FrameworkStatus start_framework() {
+FrameworkStatus start_framework(const std::function<void(int)>& beside_start) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_status = start_locked();
+    g_status = start_locked(beside_start);
     return g_status;
 }
 
@@ -217,8 +248,12 @@ double font_resolution() {
     return 96.0;
 }
 
+bool is_large_width(int screen_width) {
+    return screen_width >= 1024;
+}
+
 bool is_large_screen() {
-    return screen_width() >= 1024;
+    return is_large_width(screen_width());
 }
 
 } // namespace platform::ui

@@ -2,6 +2,7 @@
 // Starting the window framework (wxWidgets on GTK) on demand, inside a host that may not
 // be a wx program, and what a dialog needs to know of the screen.
 
+#include <functional>
 #include <string>
 
 namespace platform::ui {
@@ -23,7 +24,13 @@ struct FrameworkStatus {
 // display opens and starts wx. A failed start leaves nothing behind and may be retried by
 // a later call; a success is kept for the life of the process. Never aborts, never waits
 // for a display. Every window of the layer calls it before it makes a window.
-FrameworkStatus start_framework();
+//
+// The toolkit's start takes several milliseconds on the calling thread. When this call is
+// the one that starts it, `beside_start` runs first, once the display has opened, with the
+// X screen's width (as screen_width() will report it at the usual scale): work that needs no
+// toolkit, handed to a worker there, runs beside the start. The font configuration loads
+// on a worker of the framework's own meanwhile.
+FrameworkStatus start_framework(const std::function<void(int screen_width)>& beside_start = {});
 
 // Registers the picture decoders of every format the programs read (PNG, GIF, JPEG; BMP is
 // built in) once; start_framework does it. For code that decodes pictures without a window.
@@ -42,6 +49,7 @@ int screen_height();
 // Dots per inch at which GTK renders fonts (96 unless the desktop says otherwise).
 double font_resolution();
 // The design's layout choice: the large layouts from 1024 pixels of screen width on.
+bool is_large_width(int screen_width);
 bool is_large_screen();
 
 } // namespace platform::ui

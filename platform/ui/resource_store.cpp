@@ -1,8 +1,12 @@
 #include "platform/ui/resource_store.h"
 
+#include <cstring>
+#include <future>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <wx/icon.h>
+#include <wx/imagpng.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 
@@ -92,9 +96,12 @@ wxImage load_image(std::string_view kind, int id) {
 
 namespace {
 
+// One picture ready for the window about to be made: a bitmap decoded on the UI thread, or
+// a picture still being decoded on a worker. Only the UI thread touches it.
 struct Preloaded {
     int id = 0;
     wxBitmap bitmap;
+    std::future<wxImage> decoding;
 };
 
 Preloaded& preloaded() {
@@ -102,14 +109,54 @@ Preloaded& preloaded() {
     return entry;
 }
 
+bool is_png(const EmbeddedResource& entry) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return entry.size >= sizeof kSignature &&
+           std::memcmp(entry.data, kSignature, sizeof kSignature) == 0;
+}
+
+// The decode of load_image, on a worker: a PNG handler of its own (the registered list is
+// the UI thread's, and may still be filling while the toolkit starts) and no log lines (a
+// log target belongs to the UI thread; our own artwork always decodes).
+wxImage decode_png_apart(const EmbeddedResource* entry) {
+    wxImage image;
+    wxPNGHandler png;
+    wxMemoryInputStream stream(entry->data, entry->size);
+    if (!png.LoadFile(&image, stream, false)) {
+        return wxImage();
+    }
+    return image;
+}
+
+const ControlTemplate* background_of(int template_id) {
+    std::string error;
+    const DialogTemplate* dialog = find_dialog_template(template_id, error);
+    if (!dialog || dialog->controls.empty()) {
+        return nullptr;
+    }
+    const ControlTemplate& first = dialog->controls.front();
+    if (first.kind == ControlKind::Picture && first.x == 0 && first.y == 0 &&
+        !first.has(style::kNotify) && first.bitmap != 0) {
+        return &first;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 wxBitmap load_bitmap(int id) {
     Preloaded& ready = preloaded();
-    if (ready.id == id && id != 0 && ready.bitmap.IsOk()) {
-        wxBitmap bitmap = ready.bitmap;
+    if (ready.id == id && id != 0) {
+        Preloaded taken = std::move(ready);
         ready = Preloaded();
-        return bitmap;
+        if (taken.bitmap.IsOk()) {
+            return taken.bitmap;
+        }
+        if (taken.decoding.valid()) {
+            if (const wxImage image = taken.decoding.get(); image.IsOk()) {
+                return wxBitmap(image);
+            }
+        }
     }
     wxImage image = load_image("bitmap", id);
     return image.IsOk() ? wxBitmap(image) : wxBitmap();
@@ -117,26 +164,44 @@ wxBitmap load_bitmap(int id) {
 
 void preload_bitmap(int id) {
     Preloaded& ready = preloaded();
-    if (ready.id == id && ready.bitmap.IsOk()) {
+    if (ready.id == id && (ready.bitmap.IsOk() || ready.decoding.valid())) {
         return;
     }
     ready = Preloaded();
     wxImage image = load_image("bitmap", id);
     if (image.IsOk()) {
-        ready = Preloaded{id, wxBitmap(image)};
+        ready.id = id;
+        ready.bitmap = wxBitmap(image);
+    }
+}
+
+void predecode_bitmap(int id) {
+    Preloaded& ready = preloaded();
+    if (ready.id == id && (ready.bitmap.IsOk() || ready.decoding.valid())) {
+        return;
+    }
+    ready = Preloaded();
+    std::vector<const EmbeddedResource*> found = find_resources("bitmap", id);
+    if (found.size() != 1 || !is_png(*found.front())) {
+        return; // load_bitmap decodes it as it always does
+    }
+    try {
+        ready.decoding = std::async(std::launch::async, decode_png_apart, found.front());
+        ready.id = id;
+    } catch (const std::system_error&) {
+        // no worker: load_bitmap decodes it
+    }
+}
+
+void predecode_dialog_background(int template_id) {
+    if (const ControlTemplate* background = background_of(template_id)) {
+        predecode_bitmap(background->bitmap);
     }
 }
 
 void preload_dialog_background(int template_id) {
-    std::string error;
-    const DialogTemplate* dialog = find_dialog_template(template_id, error);
-    if (!dialog || dialog->controls.empty()) {
-        return;
-    }
-    const ControlTemplate& first = dialog->controls.front();
-    if (first.kind == ControlKind::Picture && first.x == 0 && first.y == 0 &&
-        !first.has(style::kNotify) && first.bitmap != 0) {
-        preload_bitmap(first.bitmap);
+    if (const ControlTemplate* background = background_of(template_id)) {
+        preload_bitmap(background->bitmap);
     }
 }
 

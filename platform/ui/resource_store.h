@@ -33,9 +33,15 @@ wxBitmap load_bitmap(int id);
 // about to be made: the next load_bitmap(id) takes it instead of decoding. One bitmap is
 // kept at a time (a later call replaces it). UI thread.
 void preload_bitmap(int id);
+// Starts decoding the bitmap (a PNG) on a worker, for a window the UI thread will make
+// after other work: the next load_bitmap(id) takes the picture, waiting for the worker if
+// it has not finished. Shares preload_bitmap's one place. May be called before the
+// framework runs (from start_framework's beside_start). UI thread.
+void predecode_bitmap(int id);
 // The background picture of a dialog template (its first control, a picture at 0, 0), as
-// the dialog's window will draw it, through preload_bitmap.
+// the dialog's window will draw it, through preload_bitmap or predecode_bitmap.
 void preload_dialog_background(int template_id);
+void predecode_dialog_background(int template_id);
 // All sizes of an icon group, for a window's big and small icon.
 wxIconBundle load_icon_group(int id);
 // A cursor with its hot spot; wxNullCursor when missing.

@@ -3,6 +3,7 @@
 // fixed bytes and keeps the request's bytes (the order of its header lines included).
 
 #include "gateway/http_client.h"
+#include "gateway/curl_library.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -311,6 +312,45 @@ TEST_F(HttpLocal, DownloadReplacesTheTargetOnlyWithAWhole2xxBody) {
     std::vector<std::string> files, folders;
     ASSERT_TRUE(platform::list_dir(dir.path(), files, folders));
     EXPECT_EQ(files, std::vector<std::string>{"logo.jpg"});
+}
+
+// libcurl is loaded at the first transfer: every call it needs is found, or the load fails
+// with a reason naming what is missing and nothing is kept.
+TEST(CurlLibrary, LoadsEveryCallOrSaysWhatIsMissing) {
+    std::string error;
+    const CurlLibrary* calls = curl_library(&error);
+    ASSERT_NE(calls, nullptr) << error;
+    for (const void* call :
+         {reinterpret_cast<const void*>(calls->global_init),
+          reinterpret_cast<const void*>(calls->easy_init),
+          reinterpret_cast<const void*>(calls->easy_setopt),
+          reinterpret_cast<const void*>(calls->easy_perform),
+          reinterpret_cast<const void*>(calls->easy_getinfo),
+          reinterpret_cast<const void*>(calls->easy_strerror),
+          reinterpret_cast<const void*>(calls->easy_cleanup),
+          reinterpret_cast<const void*>(calls->slist_append),
+          reinterpret_cast<const void*>(calls->slist_free_all),
+          reinterpret_cast<const void*>(calls->url), reinterpret_cast<const void*>(calls->url_set),
+          reinterpret_cast<const void*>(calls->url_get),
+          reinterpret_cast<const void*>(calls->url_cleanup),
+          reinterpret_cast<const void*>(calls->free)}) {
+        EXPECT_NE(call, nullptr);
+    }
+    EXPECT_EQ(curl_library(), calls); // once
+
+    const struct {
+        const char* soname;
+        const char* reason;
+    } rows[] = {
+        {"libcurl-not-installed.so.4", "cannot load libcurl-not-installed.so.4: "},
+        {"libz.so.1", "libz.so.1 has no curl_global_init"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.soname);
+        error.clear();
+        EXPECT_EQ(open_curl_library(row.soname, error), nullptr);
+        EXPECT_EQ(error.rfind(row.reason, 0), 0u) << error;
+    }
 }
 
 } // namespace

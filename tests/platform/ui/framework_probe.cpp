@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include <wx/app.h>
+
 #include "platform/ui/ui.h"
 
 namespace {
@@ -47,17 +49,30 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         return 2;
     }
+    // the work beside the toolkit's start: only for the start that starts it, once the
+    // display opened, before the toolkit, with the screen's width
+    int beside_calls = 0;
+    int beside_width = 0;
+    bool toolkit_before = false;
+    auto beside = [&](int width) {
+        ++beside_calls;
+        beside_width = width;
+        toolkit_before = wxTheApp != nullptr;
+    };
     unsetenv("DISPLAY");
-    print("unset", platform::ui::start_framework());
+    print("unset", platform::ui::start_framework(beside));
     setenv("DISPLAY", ":4321", 1);
-    print("missing", platform::ui::start_framework());
+    print("missing", platform::ui::start_framework(beside));
     ClosingDialog early(9300);
     std::printf("dialog-without-display %d\n", early.DoModal());
     setenv("DISPLAY", argv[1], 1);
-    print("real", platform::ui::start_framework());
+    print("real", platform::ui::start_framework(beside));
     // a program that added no resources is served none, not the library's
     std::printf("library-icon %zu\n", platform::ui::find_resources("icon", 8011).size());
-    print("again", platform::ui::start_framework());
+    print("again", platform::ui::start_framework(beside));
+    std::printf("beside %d %s %s\n", beside_calls,
+                beside_width == platform::ui::screen_width() ? "screen-width" : "other-width",
+                toolkit_before ? "after-toolkit" : "before-toolkit");
     std::string error;
     platform::ui::add_dialog_templates("dialog 61000 50 30 style popup\nend\n", error);
     ClosingDialog ends(61000);

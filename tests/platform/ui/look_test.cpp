@@ -1,5 +1,6 @@
 // Colours, fonts and texts at the display boundary.
 
+#include <cstring>
 #include <wx/fontenum.h>
 
 #include "platform/ui/framework.h"
@@ -105,6 +106,56 @@ TEST(ResourceStoreTest, ServesTheTablesTheProgramAddsLaterOnesFirst) {
     ASSERT_EQ(only_first.size(), 1u);
     EXPECT_STREQ(only_first[0]->name, "first_4715");
     EXPECT_FALSE(platform::ui::find_resources("icon", 8011).empty()); // the library's too
+}
+
+// A picture decoded on a worker (while the toolkit starts) is the one the UI thread would
+// decode: same size, same pixels, same alpha. A worker's picture serves only its own id;
+// what cannot be decoded on the worker is decoded as always (or is missing as always).
+class PredecodeTest : public ui_rig::UiTest {};
+
+bool same_pixels(const wxImage& a, const wxImage& b) {
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize() || a.HasAlpha() != b.HasAlpha()) {
+        return false;
+    }
+    const size_t pixels = static_cast<size_t>(a.GetWidth()) * a.GetHeight();
+    return std::memcmp(a.GetData(), b.GetData(), pixels * 3) == 0 &&
+           (!a.HasAlpha() || std::memcmp(a.GetAlpha(), b.GetAlpha(), pixels) == 0);
+}
+
+TEST_F(PredecodeTest, AWorkersPictureIsTheUiThreadsAndServesOnlyItsOwnId) {
+    // the sign-in wait's two backgrounds, the main dialog's, a small key picture
+    for (int id : {9108, 9109, 9098, 9500}) {
+        SCOPED_TRACE(id);
+        const wxImage expected = wxBitmap(platform::ui::load_image("bitmap", id)).ConvertToImage();
+        platform::ui::predecode_bitmap(id);
+        EXPECT_TRUE(same_pixels(platform::ui::load_bitmap(id).ConvertToImage(), expected));
+    }
+    // decoded for one dialog, asked for by another: each gets its own picture
+    const wxImage small = wxBitmap(platform::ui::load_image("bitmap", 9109)).ConvertToImage();
+    const wxImage large = wxBitmap(platform::ui::load_image("bitmap", 9108)).ConvertToImage();
+    platform::ui::predecode_dialog_background(9364);
+    EXPECT_TRUE(same_pixels(platform::ui::load_bitmap(9109).ConvertToImage(), small));
+    EXPECT_TRUE(same_pixels(platform::ui::load_bitmap(9108).ConvertToImage(), large));
+    // a later predecode replaces an earlier one that nobody took
+    platform::ui::predecode_bitmap(9108);
+    platform::ui::predecode_bitmap(9109);
+    EXPECT_TRUE(same_pixels(platform::ui::load_bitmap(9108).ConvertToImage(), large));
+    EXPECT_TRUE(same_pixels(platform::ui::load_bitmap(9109).ConvertToImage(), small));
+
+    // no such bitmap; bytes that are no PNG; a PNG cut after its signature
+    static const unsigned char kNoPng[] = {'B', 'M', 0, 0, 0, 0};
+    static const unsigned char kCutPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0};
+    static const EmbeddedResource kBroken[] = {
+        {"bitmap", 4720, kNoPng, sizeof kNoPng, -1, -1, "no_png_4720"},
+        {"bitmap", 4721, kCutPng, sizeof kCutPng, -1, -1, "cut_png_4721"},
+    };
+    static const EmbeddedResourceTable kBrokenTable{kBroken, 2};
+    platform::ui::add_resource_table(kBrokenTable);
+    for (int id : {4711, 4720, 4721}) {
+        SCOPED_TRACE(id);
+        platform::ui::predecode_bitmap(id);
+        EXPECT_FALSE(platform::ui::load_bitmap(id).IsOk());
+    }
 }
 
 } // namespace
