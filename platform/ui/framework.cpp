@@ -127,12 +127,14 @@ FrameworkStatus start_locked(const std::function<void(int)>& beside_start) {
         add_image_handlers();
         return {};
     }
+    // First of all: a thread made while another thread loads a library waits for that
+    // load (the sign-in's worker loads libcurl about now).
+    const FontConfigLoad fonts;
     CheckConnection check; // open until wx has started, whether it starts or not
     FrameworkStatus display = check_display(check);
     if (!display.ok()) {
         return display;
     }
-    const FontConfigLoad fonts;
     if (beside_start) {
         beside_start(DisplayWidth(check.display, DefaultScreen(check.display)));
     }
