@@ -6,8 +6,8 @@
 #include <memory>
 #include <strings.h>
 
-#include "gateway/logger.h"
 #include "gateway/curl_library.h"
+#include "gateway/logger.h"
 #include "platform/platform.h"
 
 namespace {
@@ -51,19 +51,6 @@ const CurlLibrary& calls() {
     return *curl_library();
 }
 
-void report(CURLcode code, const std::string& text);
-
-// libcurl is loaded at the first transfer; one that cannot be loaded fails each transfer
-// with its reason.
-bool curl_ready() {
-    std::string why;
-    if (curl_library(&why)) {
-        return true;
-    }
-    report(CURLE_FAILED_INIT, why);
-    return false;
-}
-
 // "http" or "https" for a URL of those schemes, else "".
 std::string http_scheme(const std::string& url) {
     CurlUrlPtr parsed(calls().url());
@@ -90,6 +77,17 @@ void report(CURLcode code, const std::string& text) {
         "dwError = " + std::to_string(static_cast<int>(code)) + " (" + text + ")";
     write_log(line, kLogError);
     std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+// libcurl is loaded at the first transfer; one that cannot be loaded fails each transfer
+// with its reason.
+bool curl_ready() {
+    std::string why;
+    if (curl_library(&why)) {
+        return true;
+    }
+    report(CURLE_FAILED_INIT, why);
+    return false;
 }
 
 // Where the reply bytes go: a string or a file, never more than cap bytes.

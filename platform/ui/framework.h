@@ -21,9 +21,10 @@ struct FrameworkStatus {
 
 // Makes the framework usable on the calling thread: nothing when a wx application already
 // runs there (the assistant, the window tests); else the first call checks that the
-// display opens and starts wx. A failed start leaves nothing behind and may be retried by
-// a later call; a success is kept for the life of the process. Never aborts, never waits
-// for a display. Every window of the layer calls it before it makes a window.
+// display opens and starts wx. A failed start leaves nothing behind (but the font
+// configuration, loaded for the process) and may be retried by a later call; a success is
+// kept for the life of the process. Never aborts, never waits for a display. Every window
+// of the layer calls it before it makes a window.
 //
 // The toolkit's start takes several milliseconds on the calling thread. When this call is
 // the one that starts it, `beside_start` runs first, once the display has opened, with the
