@@ -14,6 +14,7 @@
 #include <wx/thread.h>
 
 #include <cstdlib>
+#include <future>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -88,17 +89,25 @@ FrameworkStatus check_display(CheckConnection& connection) {
 // Loads the font configuration (its files and the font caches) on a worker while the
 // toolkit starts: the first window's first text would otherwise load it on the UI thread.
 // Fontconfig publishes its configuration atomically, so the UI thread asking early is
-// safe, only slower. Joined before the start returns: no thread outlives it.
+// safe, only slower. The worker is made at once but loads only once go() says the display
+// opened (without one no window needs fonts, and a worker's load leaves a few hundred bytes
+// of fontconfig's behind). Joined when it goes: no thread outlives the start.
 class FontConfigLoad {
 public:
     FontConfigLoad() {
+        std::future<bool> go = go_.get_future();
         try {
-            worker_ = std::thread([] { FcInit(); });
+            worker_ = std::thread([go = std::move(go)]() mutable {
+                if (go.get()) {
+                    FcInit();
+                }
+            });
         } catch (const std::system_error&) {
             // no worker: the first text loads it, as without this
         }
     }
     ~FontConfigLoad() {
+        decide(false);
         if (worker_.joinable()) {
             worker_.join();
         }
@@ -106,7 +115,18 @@ public:
     FontConfigLoad(const FontConfigLoad&) = delete;
     FontConfigLoad& operator=(const FontConfigLoad&) = delete;
 
+    void go() { decide(true); }
+
 private:
+    void decide(bool load) {
+        if (!decided_) {
+            decided_ = true;
+            go_.set_value(load);
+        }
+    }
+
+    std::promise<bool> go_;
+    bool decided_ = false;
     std::thread worker_;
 };
 
@@ -127,14 +147,15 @@ FrameworkStatus start_locked(const std::function<void(int)>& beside_start) {
         add_image_handlers();
         return {};
     }
-    // First of all: a thread made while another thread loads a library waits for that
+    // Made first of all: a thread made while another thread loads a library waits for that
     // load (the sign-in's worker loads libcurl about now).
-    const FontConfigLoad fonts;
+    FontConfigLoad fonts;
     CheckConnection check; // open until wx has started, whether it starts or not
     FrameworkStatus display = check_display(check);
     if (!display.ok()) {
         return display;
     }
+    fonts.go();
     if (beside_start) {
         beside_start(DisplayWidth(check.display, DefaultScreen(check.display)));
     }
