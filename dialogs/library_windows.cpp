@@ -34,16 +34,20 @@ private:
 class LibraryWindows : public CashierWindows {
 public:
     int screen_width() override {
-        // The sign-in wait dialog comes first; its background picture decodes beside the
-        // toolkit's start.
-        auto decode_wait_background = [](int width) {
-            platform::ui::predecode_dialog_background(platform::ui::is_large_width(width)
-                                                          ? CDlgLoginWait::kTemplateId
-                                                          : CDlgLoginWaitSmall::kTemplateId);
+        // The sign-in wait dialog comes first: its background picture is decoded beside the
+        // toolkit's start and handed to the dialog once the start is done.
+        int background = 0;
+        wxImage picture;
+        auto decode_wait_background = [&background, &picture](int width) {
+            background = platform::ui::dialog_background_bitmap(
+                platform::ui::is_large_width(width) ? CDlgLoginWait::kTemplateId
+                                                    : CDlgLoginWaitSmall::kTemplateId);
+            picture = platform::ui::decode_bitmap_apart(background);
         };
         if (!platform::ui::start_framework(decode_wait_background).ok()) {
             return 0;
         }
+        platform::ui::offer_bitmap(background, std::move(picture));
         return platform::ui::screen_width();
     }
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -47,12 +48,37 @@ void* gdk_symbol(const char* name) {
     return gdk ? dlsym(gdk, name) : nullptr;
 }
 
+// The GDK calls the layer makes, looked up once. The framework's start looks them up first
+// of all: a look-up waits while another thread loads a library (the sign-in's worker loads
+// libcurl while the toolkit starts, 4 ms and more).
+struct GdkCalls {
+    void (*set_allowed_backends)(const char*) = nullptr;
+    void* (*screen_get_default)() = nullptr;
+    int (*screen_get_width)(void*) = nullptr;
+    double (*screen_get_resolution)(void*) = nullptr;
+};
+
+const GdkCalls& gdk_calls() {
+    static const GdkCalls calls = [] {
+        GdkCalls found;
+        found.set_allowed_backends = reinterpret_cast<void (*)(const char*)>(
+            gdk_symbol("gdk_set_allowed_backends"));
+        found.screen_get_default =
+            reinterpret_cast<void* (*)()>(gdk_symbol("gdk_screen_get_default"));
+        found.screen_get_width =
+            reinterpret_cast<int (*)(void*)>(gdk_symbol("gdk_screen_get_width"));
+        found.screen_get_resolution =
+            reinterpret_cast<double (*)(void*)>(gdk_symbol("gdk_screen_get_resolution"));
+        return found;
+    }();
+    return calls;
+}
+
 // GTK would choose Wayland on its own when WAYLAND_DISPLAY is set; the display check below
 // and the test rig speak X11, so restrict GDK to it. GDK is loaded by wx already, and
 // this one call is not worth its development headers.
 void allow_x11_backend_only() {
-    using Fn = void (*)(const char*);
-    if (auto fn = reinterpret_cast<Fn>(gdk_symbol("gdk_set_allowed_backends"))) {
+    if (auto fn = gdk_calls().set_allowed_backends) {
         fn("x11");
     }
 }
@@ -86,46 +112,45 @@ FrameworkStatus check_display(CheckConnection& connection) {
     return {};
 }
 
-// Loads the font configuration (its files and the font caches) on a worker while the
-// toolkit starts: the first window's first text would otherwise load it on the UI thread.
-// Fontconfig publishes its configuration atomically, so the UI thread asking early is
-// safe, only slower. The worker is made at once but loads only once go() says the display
-// opened (without one no window needs fonts, and a worker's load leaves a few hundred bytes
-// of fontconfig's behind). Joined when it goes: no thread outlives the start.
-class FontConfigLoad {
+// A worker for work that runs beside the toolkit's start. It is made first of all, while
+// no other thread loads a library yet (the sign-in's worker loads libcurl about then, and
+// a thread made during such a load waits for it), and does its job only once run(width)
+// says the display opened: without a display no window needs it. Joined when it goes, so
+// no thread outlives the start.
+class StartWorker {
 public:
-    FontConfigLoad() {
-        std::future<bool> go = go_.get_future();
+    explicit StartWorker(std::function<void(int)> job) {
+        std::future<int> width = width_.get_future();
         try {
-            worker_ = std::thread([go = std::move(go)]() mutable {
-                if (go.get()) {
-                    FcInit();
+            worker_ = std::thread([job = std::move(job), width = std::move(width)]() mutable {
+                if (const int w = width.get(); w >= 0) {
+                    job(w);
                 }
             });
         } catch (const std::system_error&) {
-            // no worker: the first text loads it, as without this
+            // no worker: the job's work is done later, where it is needed
         }
     }
-    ~FontConfigLoad() {
-        decide(false);
+    ~StartWorker() {
+        decide(-1);
         if (worker_.joinable()) {
             worker_.join();
         }
     }
-    FontConfigLoad(const FontConfigLoad&) = delete;
-    FontConfigLoad& operator=(const FontConfigLoad&) = delete;
+    StartWorker(const StartWorker&) = delete;
+    StartWorker& operator=(const StartWorker&) = delete;
 
-    void go() { decide(true); }
+    void run(int screen_width) { decide(screen_width); }
 
 private:
-    void decide(bool load) {
+    void decide(int width) {
         if (!decided_) {
             decided_ = true;
-            go_.set_value(load);
+            width_.set_value(width);
         }
     }
 
-    std::promise<bool> go_;
+    std::promise<int> width_;
     bool decided_ = false;
     std::thread worker_;
 };
@@ -147,17 +172,27 @@ FrameworkStatus start_locked(const std::function<void(int)>& beside_start) {
         add_image_handlers();
         return {};
     }
-    // Made first of all: a thread made while another thread loads a library waits for that
-    // load (the sign-in's worker loads libcurl about now).
-    FontConfigLoad fonts;
+    // First of all, while no other thread loads a library yet (the sign-in's worker loads
+    // libcurl about now): a look-up or a thread made during such a load waits for it.
+    gdk_calls();
+    // The font configuration (its files and font caches) loads beside the start, or the
+    // first window's first text would load it on this thread; fontconfig publishes it
+    // atomically, so a text asking early is only slower. (A worker's load leaves a few
+    // hundred bytes of fontconfig's behind: one more reason to load only with a display.)
+    StartWorker fonts([](int) { FcInit(); });
+    std::optional<StartWorker> beside;
+    if (beside_start) {
+        beside.emplace(beside_start);
+    }
     CheckConnection check; // open until wx has started, whether it starts or not
     FrameworkStatus display = check_display(check);
     if (!display.ok()) {
         return display;
     }
-    fonts.go();
-    if (beside_start) {
-        beside_start(DisplayWidth(check.display, DefaultScreen(check.display)));
+    const int width = DisplayWidth(check.display, DefaultScreen(check.display));
+    fonts.run(width);
+    if (beside) {
+        beside->run(width);
     }
     allow_x11_backend_only();
     wxApp::SetInstance(new HostApp);
@@ -229,10 +264,8 @@ int screen_width() {
     }
     // The X screen's own width, as the primary screen's metrics on Windows: wx's monitor
     // list may still be empty (or a monitor smaller) right after the toolkit started.
-    using ScreenFn = void* (*)();
-    using WidthFn = int (*)(void*);
-    static auto screen = reinterpret_cast<ScreenFn>(gdk_symbol("gdk_screen_get_default"));
-    static auto width = reinterpret_cast<WidthFn>(gdk_symbol("gdk_screen_get_width"));
+    const auto screen = gdk_calls().screen_get_default;
+    const auto width = gdk_calls().screen_get_width;
     if (screen && width) {
         if (void* s = screen()) {
             if (int w = width(s); w > 0) {
@@ -255,11 +288,8 @@ int screen_height() {
 
 double font_resolution() {
     // GDK's screen resolution, as pango uses it for every widget's text
-    using ScreenFn = void* (*)();
-    using ResolutionFn = double (*)(void*);
-    static auto screen = reinterpret_cast<ScreenFn>(gdk_symbol("gdk_screen_get_default"));
-    static auto resolution =
-        reinterpret_cast<ResolutionFn>(gdk_symbol("gdk_screen_get_resolution"));
+    const auto screen = gdk_calls().screen_get_default;
+    const auto resolution = gdk_calls().screen_get_resolution;
     if (framework_status().ok() && screen && resolution) {
         if (void* s = screen()) {
             double dpi = resolution(s);

@@ -27,10 +27,10 @@ struct FrameworkStatus {
 // of the layer calls it before it makes a window.
 //
 // The toolkit's start takes several milliseconds on the calling thread. When this call is
-// the one that starts it, `beside_start` runs first, once the display has opened, with the
-// X screen's width (as screen_width() will report it at the usual scale): work that needs no
-// toolkit, handed to a worker there, runs beside the start. The font configuration loads
-// on a worker of the framework's own meanwhile.
+// the one that starts it, `beside_start` runs on a worker beside it, once the display has
+// opened, with the X screen's width (as screen_width() will report it at the usual scale):
+// work that needs no toolkit and no window, such as decoding a picture. It has ended when
+// start_framework returns. The font configuration loads on a worker meanwhile.
 FrameworkStatus start_framework(const std::function<void(int screen_width)>& beside_start = {});
 
 // Registers the picture decoders of every format the programs read (PNG, GIF, JPEG; BMP is

@@ -1,7 +1,6 @@
 #include "platform/ui/resource_store.h"
 
 #include <cstring>
-#include <future>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -97,11 +96,11 @@ wxImage load_image(std::string_view kind, int id) {
 namespace {
 
 // One picture ready for the window about to be made: a bitmap decoded on the UI thread, or
-// a picture still being decoded on a worker. Only the UI thread touches it.
+// a picture decoded elsewhere and offered. Only the UI thread touches it.
 struct Preloaded {
     int id = 0;
     wxBitmap bitmap;
-    std::future<wxImage> decoding;
+    wxImage picture;
 };
 
 Preloaded& preloaded() {
@@ -115,33 +114,6 @@ bool is_png(const EmbeddedResource& entry) {
            std::memcmp(entry.data, kSignature, sizeof kSignature) == 0;
 }
 
-// The decode of load_image, on a worker: a PNG handler of its own (the registered list is
-// the UI thread's, and may still be filling while the toolkit starts) and no log lines (a
-// log target belongs to the UI thread; our own artwork always decodes).
-wxImage decode_png_apart(const EmbeddedResource* entry) {
-    wxImage image;
-    wxPNGHandler png;
-    wxMemoryInputStream stream(entry->data, entry->size);
-    if (!png.LoadFile(&image, stream, false)) {
-        return wxImage();
-    }
-    return image;
-}
-
-const ControlTemplate* background_of(int template_id) {
-    std::string error;
-    const DialogTemplate* dialog = find_dialog_template(template_id, error);
-    if (!dialog || dialog->controls.empty()) {
-        return nullptr;
-    }
-    const ControlTemplate& first = dialog->controls.front();
-    if (first.kind == ControlKind::Picture && first.x == 0 && first.y == 0 &&
-        !first.has(style::kNotify) && first.bitmap != 0) {
-        return &first;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 wxBitmap load_bitmap(int id) {
@@ -152,10 +124,8 @@ wxBitmap load_bitmap(int id) {
         if (taken.bitmap.IsOk()) {
             return taken.bitmap;
         }
-        if (taken.decoding.valid()) {
-            if (const wxImage image = taken.decoding.get(); image.IsOk()) {
-                return wxBitmap(image);
-            }
+        if (taken.picture.IsOk()) {
+            return wxBitmap(taken.picture);
         }
     }
     wxImage image = load_image("bitmap", id);
@@ -164,7 +134,7 @@ wxBitmap load_bitmap(int id) {
 
 void preload_bitmap(int id) {
     Preloaded& ready = preloaded();
-    if (ready.id == id && (ready.bitmap.IsOk() || ready.decoding.valid())) {
+    if (ready.id == id && (ready.bitmap.IsOk() || ready.picture.IsOk())) {
         return;
     }
     ready = Preloaded();
@@ -175,33 +145,50 @@ void preload_bitmap(int id) {
     }
 }
 
-void predecode_bitmap(int id) {
-    Preloaded& ready = preloaded();
-    if (ready.id == id && (ready.bitmap.IsOk() || ready.decoding.valid())) {
-        return;
-    }
-    ready = Preloaded();
+// load_image's decode without the UI thread's things: a PNG handler of its own (the
+// registered list may still be filling while the toolkit starts) and no log lines (a log
+// target belongs to the UI thread; our own artwork always decodes).
+wxImage decode_bitmap_apart(int id) {
     std::vector<const EmbeddedResource*> found = find_resources("bitmap", id);
     if (found.size() != 1 || !is_png(*found.front())) {
-        return; // load_bitmap decodes it as it always does
+        return wxImage();
     }
-    try {
-        ready.decoding = std::async(std::launch::async, decode_png_apart, found.front());
-        ready.id = id;
-    } catch (const std::system_error&) {
-        // no worker: load_bitmap decodes it
+    wxImage image;
+    wxPNGHandler png;
+    wxMemoryInputStream stream(found.front()->data, found.front()->size);
+    if (!png.LoadFile(&image, stream, false)) {
+        return wxImage();
     }
+    return image;
 }
 
-void predecode_dialog_background(int template_id) {
-    if (const ControlTemplate* background = background_of(template_id)) {
-        predecode_bitmap(background->bitmap);
+void offer_bitmap(int id, wxImage picture) {
+    if (id == 0 || !picture.IsOk()) {
+        return;
     }
+    Preloaded& ready = preloaded();
+    ready = Preloaded();
+    ready.id = id;
+    ready.picture = std::move(picture);
+}
+
+int dialog_background_bitmap(int template_id) {
+    std::string error;
+    const DialogTemplate* dialog = find_dialog_template(template_id, error);
+    if (!dialog || dialog->controls.empty()) {
+        return 0;
+    }
+    const ControlTemplate& first = dialog->controls.front();
+    if (first.kind == ControlKind::Picture && first.x == 0 && first.y == 0 &&
+        !first.has(style::kNotify)) {
+        return first.bitmap;
+    }
+    return 0;
 }
 
 void preload_dialog_background(int template_id) {
-    if (const ControlTemplate* background = background_of(template_id)) {
-        preload_bitmap(background->bitmap);
+    if (const int bitmap = dialog_background_bitmap(template_id); bitmap != 0) {
+        preload_bitmap(bitmap);
     }
 }
 

@@ -33,15 +33,18 @@ wxBitmap load_bitmap(int id);
 // about to be made: the next load_bitmap(id) takes it instead of decoding. One bitmap is
 // kept at a time (a later call replaces it). UI thread.
 void preload_bitmap(int id);
-// Starts decoding the bitmap (a PNG) on a worker, for a window the UI thread will make
-// after other work: the next load_bitmap(id) takes the picture, waiting for the worker if
-// it has not finished. Shares preload_bitmap's one place. May be called before the
-// framework runs (from start_framework's beside_start). UI thread.
-void predecode_bitmap(int id);
-// The background picture of a dialog template (its first control, a picture at 0, 0), as
-// the dialog's window will draw it, through preload_bitmap or predecode_bitmap.
+// The same for a picture decoded elsewhere (decode_bitmap_apart): the next load_bitmap(id)
+// makes its bitmap from it. Shares preload_bitmap's one place. UI thread.
+void offer_bitmap(int id, wxImage picture);
+// Decodes an embedded PNG bitmap on any thread, before or beside the framework's start
+// (start_framework's beside_start): what load_bitmap would show. An invalid result when
+// the bitmap is missing or no PNG or does not decode (load_bitmap then decodes as ever).
+wxImage decode_bitmap_apart(int id);
+// The bitmap id of a dialog template's background picture (its first control, a picture at
+// 0, 0), 0 when it has none. Any thread.
+int dialog_background_bitmap(int template_id);
+// That picture, decoded as the dialog's window will draw it, through preload_bitmap.
 void preload_dialog_background(int template_id);
-void predecode_dialog_background(int template_id);
 // All sizes of an icon group, for a window's big and small icon.
 wxIconBundle load_icon_group(int id);
 // A cursor with its hot spot; wxNullCursor when missing.

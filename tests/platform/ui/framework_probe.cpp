@@ -8,8 +8,6 @@
 #include <string>
 #include <thread>
 
-#include <wx/app.h>
-
 #include "platform/ui/ui.h"
 
 namespace {
@@ -50,14 +48,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     // the work beside the toolkit's start: only for the start that starts it, once the
-    // display opened, before the toolkit, with the screen's width
+    // display opened, on a worker, with the screen's width, ended when the start returns
     int beside_calls = 0;
     int beside_width = 0;
-    bool toolkit_before = false;
+    std::thread::id beside_thread;
     auto beside = [&](int width) {
         ++beside_calls;
         beside_width = width;
-        toolkit_before = wxTheApp != nullptr;
+        beside_thread = std::this_thread::get_id();
     };
     unsetenv("DISPLAY");
     print("unset", platform::ui::start_framework(beside));
@@ -72,7 +70,7 @@ int main(int argc, char** argv) {
     print("again", platform::ui::start_framework(beside));
     std::printf("beside %d %s %s\n", beside_calls,
                 beside_width == platform::ui::screen_width() ? "screen-width" : "other-width",
-                toolkit_before ? "after-toolkit" : "before-toolkit");
+                beside_thread != std::this_thread::get_id() ? "worker" : "caller");
     std::string error;
     platform::ui::add_dialog_templates("dialog 61000 50 30 style popup\nend\n", error);
     ClosingDialog ends(61000);

@@ -67,7 +67,7 @@ TEST_F(FrameworkTest, StartsOnDemandInAPlainHostAndFailsCleanlyWithoutDisplay) {
     EXPECT_NE(output.find("real 0 \n"), std::string::npos) << output;
     EXPECT_NE(output.find("library-icon 0\n"), std::string::npos) << output;
     EXPECT_NE(output.find("again 0 \n"), std::string::npos) << output;
-    EXPECT_NE(output.find("beside 1 screen-width before-toolkit\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("beside 1 screen-width worker\n"), std::string::npos) << output;
     EXPECT_NE(output.find("dialog-ended-in-init 7\n"), std::string::npos) << output;
     EXPECT_NE(output.find("dialog-shown 8\n"), std::string::npos) << output;
     EXPECT_NE(output.find("other-thread 3 "), std::string::npos) << output;

@@ -1,6 +1,7 @@
 // Colours, fonts and texts at the display boundary.
 
 #include <cstring>
+#include <thread>
 #include <wx/fontenum.h>
 
 #include "platform/ui/framework.h"
@@ -108,9 +109,9 @@ TEST(ResourceStoreTest, ServesTheTablesTheProgramAddsLaterOnesFirst) {
     EXPECT_FALSE(platform::ui::find_resources("icon", 8011).empty()); // the library's too
 }
 
-// A picture decoded on a worker (while the toolkit starts) is the one the UI thread would
-// decode: same size, same pixels, same alpha. A worker's picture serves only its own id;
-// what cannot be decoded on the worker is decoded as always (or is missing as always).
+// A picture decoded on a worker (beside the toolkit's start) is the one the UI thread would
+// decode: same size, same pixels, same alpha. An offered picture serves only its own id;
+// what cannot be decoded on a worker is decoded as always (or is missing as always).
 class PredecodeTest : public ui_rig::UiTest {};
 
 bool same_pixels(const wxImage& a, const wxImage& b) {
@@ -122,25 +123,38 @@ bool same_pixels(const wxImage& a, const wxImage& b) {
            (!a.HasAlpha() || std::memcmp(a.GetAlpha(), b.GetAlpha(), pixels) == 0);
 }
 
+wxImage decoded_on_a_worker(int id) {
+    wxImage picture;
+    std::thread worker([&picture, id] { picture = platform::ui::decode_bitmap_apart(id); });
+    worker.join();
+    return picture;
+}
+
+wxImage as_drawn(int id) {
+    return wxBitmap(platform::ui::load_image("bitmap", id)).ConvertToImage();
+}
+
 TEST_F(PredecodeTest, AWorkersPictureIsTheUiThreadsAndServesOnlyItsOwnId) {
-    // the sign-in wait's two backgrounds, the main dialog's, a small key picture
+    // the sign-in wait's two backgrounds (as the templates name them), the main dialog's,
+    // a small key picture
+    EXPECT_EQ(platform::ui::dialog_background_bitmap(9364), 9108);
+    EXPECT_EQ(platform::ui::dialog_background_bitmap(9365), 9109);
     for (int id : {9108, 9109, 9098, 9500}) {
         SCOPED_TRACE(id);
-        const wxImage expected = wxBitmap(platform::ui::load_image("bitmap", id)).ConvertToImage();
-        platform::ui::predecode_bitmap(id);
-        EXPECT_TRUE(same_pixels(platform::ui::load_bitmap(id).ConvertToImage(), expected));
+        const wxImage picture = decoded_on_a_worker(id);
+        EXPECT_TRUE(same_pixels(wxBitmap(picture).ConvertToImage(), as_drawn(id)));
+        platform::ui::offer_bitmap(id, picture);
+        EXPECT_TRUE(same_pixels(platform::ui::load_bitmap(id).ConvertToImage(), as_drawn(id)));
     }
-    // decoded for one dialog, asked for by another: each gets its own picture
-    const wxImage small = wxBitmap(platform::ui::load_image("bitmap", 9109)).ConvertToImage();
-    const wxImage large = wxBitmap(platform::ui::load_image("bitmap", 9108)).ConvertToImage();
-    platform::ui::predecode_dialog_background(9364);
-    EXPECT_TRUE(same_pixels(platform::ui::load_bitmap(9109).ConvertToImage(), small));
-    EXPECT_TRUE(same_pixels(platform::ui::load_bitmap(9108).ConvertToImage(), large));
-    // a later predecode replaces an earlier one that nobody took
-    platform::ui::predecode_bitmap(9108);
-    platform::ui::predecode_bitmap(9109);
-    EXPECT_TRUE(same_pixels(platform::ui::load_bitmap(9108).ConvertToImage(), large));
-    EXPECT_TRUE(same_pixels(platform::ui::load_bitmap(9109).ConvertToImage(), small));
+    // offered for one dialog, asked for by another: each gets its own picture
+    platform::ui::offer_bitmap(9108, decoded_on_a_worker(9108));
+    EXPECT_TRUE(same_pixels(platform::ui::load_bitmap(9109).ConvertToImage(), as_drawn(9109)));
+    EXPECT_TRUE(same_pixels(platform::ui::load_bitmap(9108).ConvertToImage(), as_drawn(9108)));
+    // a later offer replaces one that nobody took
+    platform::ui::offer_bitmap(9108, decoded_on_a_worker(9108));
+    platform::ui::offer_bitmap(9109, decoded_on_a_worker(9109));
+    EXPECT_TRUE(same_pixels(platform::ui::load_bitmap(9108).ConvertToImage(), as_drawn(9108)));
+    EXPECT_TRUE(same_pixels(platform::ui::load_bitmap(9109).ConvertToImage(), as_drawn(9109)));
 
     // no such bitmap; bytes that are no PNG; a PNG cut after its signature
     static const unsigned char kNoPng[] = {'B', 'M', 0, 0, 0, 0};
@@ -153,7 +167,9 @@ TEST_F(PredecodeTest, AWorkersPictureIsTheUiThreadsAndServesOnlyItsOwnId) {
     platform::ui::add_resource_table(kBrokenTable);
     for (int id : {4711, 4720, 4721}) {
         SCOPED_TRACE(id);
-        platform::ui::predecode_bitmap(id);
+        const wxImage picture = decoded_on_a_worker(id);
+        EXPECT_FALSE(picture.IsOk());
+        platform::ui::offer_bitmap(id, picture);
         EXPECT_FALSE(platform::ui::load_bitmap(id).IsOk());
     }
 }
