@@ -1,6 +1,5 @@
 #include "platform/ui/resource_store.h"
 
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -108,12 +107,6 @@ Preloaded& preloaded() {
     return entry;
 }
 
-bool is_png(const EmbeddedResource& entry) {
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return entry.size >= sizeof kSignature &&
-           std::memcmp(entry.data, kSignature, sizeof kSignature) == 0;
-}
-
 } // namespace
 
 wxBitmap load_bitmap(int id) {
@@ -146,11 +139,11 @@ void preload_bitmap(int id) {
 }
 
 // load_image's decode without the UI thread's things: a PNG handler of its own (the
-// registered list may still be filling while the toolkit starts) and no log lines (a log
-// target belongs to the UI thread; our own artwork always decodes).
+// registered list may still be filling while the toolkit starts; it refuses bytes that are
+// no PNG by their signature) and no log lines (a log target belongs to the UI thread).
 wxImage decode_bitmap_apart(int id) {
     std::vector<const EmbeddedResource*> found = find_resources("bitmap", id);
-    if (found.size() != 1 || !is_png(*found.front())) {
+    if (found.size() != 1) {
         return wxImage();
     }
     wxImage image;
